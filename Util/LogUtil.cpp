@@ -1,0 +1,71 @@
+#include "Util/LogUtil.h"
+
+#include <glog/logging.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+
+#include "Util/AppInfo.h"
+#include "Util/OSUtil.h"
+#include "Util/Workspace.h"
+
+namespace {
+
+// Set once during initialisation, read by the failure writer while the process dies.
+std::string crashMarkerPath;
+
+void WriteFailureChunk(const char* data, std::size_t size) {
+    if (std::FILE* marker = std::fopen(crashMarkerPath.c_str(), "ab")) {
+        std::fwrite(data, 1, size, marker);
+        std::fclose(marker);
+    }
+    LOG(ERROR) << std::string(data, size);
+    std::cout << size << "\n" << std::string(data, size) << std::endl;
+}
+
+void ShutdownLogging() { google::ShutdownGoogleLogging(); }
+
+void InitLogging() {
+    const std::string logDir = Workspace::AppLogsDir();
+    crashMarkerPath = OSUtil::JoinPath(logDir, "dump.log");
+    FLAGS_log_dir = logDir;
+    FLAGS_max_log_size = 100;
+    FLAGS_stop_logging_if_full_disk = true;
+    google::SetLogFilenameExtension(".log");
+    FLAGS_stderrthreshold = 0;
+    google::InstallFailureSignalHandler();
+    google::InstallFailureWriter(&WriteFailureChunk);
+    google::InitGoogleLogging("TZ");
+    std::atexit(&ShutdownLogging);
+}
+
+void EnsureLoggingInitialised() {
+    static std::once_flag once;
+    std::call_once(once, &InitLogging);
+}
+
+}  // namespace
+
+void LogUtil::Info(const std::string& text) {
+    EnsureLoggingInitialised();
+    LOG(INFO) << text;
+}
+
+int LogUtil::ExpireDays() { return AppInfo::DebugMode() ? 1 : 90; }
+
+void LogUtil::DeleteExpiredLogs() {
+    const int days = ExpireDays();
+    Info("Check expired logs, expire_days:" + std::to_string(days));
+    const QDateTime cutoff = QDateTime::currentDateTime().addDays(-days);
+    const QDir folder(QString::fromStdString(Workspace::AppLogsDir()));
+    for (const QFileInfo& file : folder.entryInfoList({"*.log"}, QDir::Files)) {
+        if (file.lastModified() < cutoff) {
+            QFile::remove(file.absoluteFilePath());
+            Info("Deleted log:" + file.absoluteFilePath().toStdString());
+        }
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// The program's one logging front, on glog. The first call from any thread sets glog up:
+// files "*.log" with program name "TZ" in the workspace's "applogs", and a crash hook that
+// appends glog's failure dump to "dump.log" there.
+class LogUtil final {
+public:
+    static void Info(const std::string& text);
+    // Deletes "*.log" files in "applogs" last modified more than the expiry ago
+    // (90 days, 1 day in debug mode).
+    static void DeleteExpiredLogs();
+    static int ExpireDays();
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// File-system and operating-system helpers. Paths are UTF-8 with the native separator
+// (Platform::PathSeparator); only that separator counts when splitting paths.
+class OSUtil final {
+public:
+    // Paths and files.
+    static std::string GetAppDirPath();
+    // folder + separator + name, then the first doubled separator collapsed once.
+    static std::string JoinPath(const std::string& folder, const std::string& name);
+    static bool FileExists(const std::string& path);
+    static bool RemoveFile(const std::string& path);
+    static bool MakePath(const std::string& path);
+
+    // Path splitting and output naming.
+    static std::string GetFileName(const std::string& path);
+    static std::string GetFileNameWithoutExt(const std::string& name);
+    static std::string GetParentDir(const std::string& path);
+    static std::string AddOutputSuffix(const std::string& name);
+    // First free "<base>_output.mp4", "<base>_output_2.mp4", ... up to _9998.
+    static std::string GetUniqueOutputPath(const std::string& outputDir,
+                                           const std::string& inputFileName);
+
+    static std::string CreateUuidString();
+    static void KillProcessByPid(int pid);
+    static void ShutdownMachineNow();
+    // "512B", "1.50KB", ... "TB"; "" (with an error line) from 1024 TB on.
+    static std::string FileSizeFriendly(std::int64_t bytes);
+    // Machine-wide load over the interval, rounded up; INT32_MIN when no time elapsed.
+    static int GetCpuUsagePercent(int intervalMs);
+    static void SleepMs(int ms);
+    static std::string GetFileMd5(const std::string& path);
+    static std::string GetStringMd5(const std::string& text);
+
+#ifdef _WIN32
+    static std::vector<char> getAllDriverLetters();
+    static std::int64_t getDriveFreeSpace(const std::string& driveRoot);
+    static std::string GetMaxFreeFixedDrive();
+#endif
+};

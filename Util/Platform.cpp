@@ -1,0 +1,173 @@
+#include "Util/Platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <mutex>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include "Util/OSUtil.h"
+#else
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#endif
+
+namespace Platform {
+namespace {
+
+const char* const kAppFolderName = "Tranzio";
+const char* const kOutputFolderName = "Tranzio输出";
+
+std::string ToNative(const QString& path) {
+    return QDir::toNativeSeparators(QDir::cleanPath(path)).toStdString();
+}
+
+// Guards powerOffAction.
+std::mutex powerOffMutex;
+std::function<void()> powerOffAction;
+
+void RunPowerOffCommand() {
+    const QByteArray stand_in = qgetenv("TRANZIO_POWEROFF_COMMAND");
+    if (!stand_in.isEmpty()) {
+        QProcess::execute(QString::fromLocal8Bit(stand_in), {});
+        return;
+    }
+#ifdef Q_OS_WIN
+    QProcess::execute("shutdown", {"-s", "-t", "0"});
+#else
+    QProcess::execute("systemctl", {"poweroff"});
+#endif
+}
+
+}  // namespace
+
+const std::string& PathSeparator() {
+#ifdef Q_OS_WIN
+    static const std::string separator = "\\";
+#else
+    static const std::string separator = "/";
+#endif
+    return separator;
+}
+
+const std::string& ExecutableSuffix() {
+#ifdef Q_OS_WIN
+    static const std::string suffix = ".exe";
+#else
+    static const std::string suffix;
+#endif
+    return suffix;
+}
+
+std::string ExecutableDir() {
+    if (QCoreApplication::instance() != nullptr) {
+        return ToNative(QCoreApplication::applicationDirPath());
+    }
+#ifdef Q_OS_WIN
+    wchar_t buffer[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    return ToNative(QFileInfo(QString::fromWCharArray(buffer)).absolutePath());
+#else
+    return ToNative(QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath());
+#endif
+}
+
+std::string WorkspaceRoot() {
+    // The generic location plus a fixed name, so that every executable finds the same
+    // workspace; on Windows this equals the application data location of Tranzio.exe.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return ToNative(base + "/" + kAppFolderName);
+}
+
+std::string DefaultOutputDir() {
+#ifdef Q_OS_WIN
+    // The fixed drive with the most free space; the documents folder when none answers.
+    QString base;
+    try {
+        base = QString::fromStdString(OSUtil::GetMaxFreeFixedDrive()) + "/";
+    } catch (const std::string&) {
+    }
+    if (base.size() <= 1) {
+        base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+#else
+    QString base = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (base.isEmpty()) {
+        base = QDir::homePath();
+    }
+#endif
+    return ToNative(base + "/" + QString::fromUtf8(kOutputFolderName));
+}
+
+bool ReadCpuTimes(CpuTimes& times) {
+#ifdef Q_OS_WIN
+    FILETIME idle, kernel, user;
+    if (!GetSystemTimes(&idle, &kernel, &user)) {
+        return false;
+    }
+    // Only the low 32 bits take part in the load formula.
+    times.idle = idle.dwLowDateTime;
+    times.total = static_cast<std::uint64_t>(kernel.dwLowDateTime) + user.dwLowDateTime;
+    return true;
+#else
+    std::ifstream stat("/proc/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.compare(0, 4, "cpu ") != 0) {
+        return false;
+    }
+    std::istringstream fields(line.substr(4));
+    std::uint64_t value = 0;
+    std::uint64_t total = 0;
+    std::uint64_t idle = 0;
+    // user nice system idle iowait irq softirq steal; guest times are already in user/nice.
+    for (int index = 0; index < 8 && fields >> value; ++index) {
+        total += value;
+        if (index == 3 || index == 4) {
+            idle += value;
+        }
+    }
+    times.idle = idle;
+    times.total = total;
+    return true;
+#endif
+}
+
+std::string KillProcess(int pid) {
+#ifdef Q_OS_WIN
+    const QString command = QString("TASKKILL /PID %1 /F").arg(pid);
+    WinExec(command.toLocal8Bit().constData(), SW_HIDE);
+    return command.toStdString();
+#else
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+    }
+    return "kill -9 " + std::to_string(pid);
+#endif
+}
+
+void PowerOff() {
+    std::function<void()> action;
+    {
+        std::lock_guard<std::mutex> lock(powerOffMutex);
+        action = powerOffAction;
+    }
+    if (action) {
+        action();
+    } else {
+        RunPowerOffCommand();
+    }
+}
+
+void SetPowerOffAction(std::function<void()> action) {
+    std::lock_guard<std::mutex> lock(powerOffMutex);
+    powerOffAction = std::move(action);
+}
+
+}  // namespace Platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Everything that differs between Windows and Linux lives behind these functions, so that
+// the rest of the core is the same on both systems.
+namespace Platform {
+
+// The native path separator of the core's UTF-8 paths: "\" on Windows, "/" elsewhere.
+const std::string& PathSeparator();
+
+// Suffix of executable files: ".exe" on Windows, empty elsewhere.
+const std::string& ExecutableSuffix();
+
+// Folder of the running executable, native separators, UTF-8, no trailing separator.
+std::string ExecutableDir();
+
+// Per-user data folder of the program (not created here). Every executable of the program
+// (window, command-line tool, tests) shares it.
+std::string WorkspaceRoot();
+
+// Default output folder for converted files (not created here).
+std::string DefaultOutputDir();
+
+// Machine-wide processor times since boot, in the platform's units.
+struct CpuTimes {
+    std::uint64_t idle = 0;
+    std::uint64_t total = 0;
+};
+bool ReadCpuTimes(CpuTimes& times);
+
+// Forced termination of one process; returns the command text it stands for, for the log.
+std::string KillProcess(int pid);
+
+// Powers the machine off. Tests replace the action through SetPowerOffAction, end-to-end
+// tests through the environment variable TRANZIO_POWEROFF_COMMAND (a program to run instead).
+void PowerOff();
+void SetPowerOffAction(std::function<void()> action);
+
+}  // namespace Platform

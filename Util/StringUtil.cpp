@@ -1,0 +1,163 @@
+#include "Util/StringUtil.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <iomanip>
+#include <sstream>
+
+bool StringUtil::str_to_bool(const std::string& text) {
+    if (text == "true") {
+        return true;
+    }
+    if (text == "false") {
+        return false;
+    }
+    throw std::string("StringUtil::str_to_bool,invalid str,only support {true,false}!");
+}
+
+std::string StringUtil::BoolToStr(bool value) { return value ? "true" : "false"; }
+
+bool StringUtil::Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+bool StringUtil::StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+void StringUtil::ReplaceFirst(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) {
+        return;
+    }
+    const auto position = text.find(from);
+    if (position != std::string::npos) {
+        text.replace(position, from.size(), to);
+    }
+}
+
+void StringUtil::ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) {
+        return;
+    }
+    if (Contains(to, from)) {
+        // Searching again from the start would never end; one left-to-right pass instead.
+        std::string::size_type position = 0;
+        while ((position = text.find(from, position)) != std::string::npos) {
+            text.replace(position, from.size(), to);
+            position += to.size();
+        }
+        return;
+    }
+    // Searching again from the start also removes patterns that a replacement creates
+    // together with its neighbours ("aab" with "ab" -> "b" gives "b").
+    std::string::size_type position = 0;
+    while ((position = text.find(from, position)) != std::string::npos) {
+        text.replace(position, from.size(), to);
+        position = position >= from.size() ? position - from.size() + 1 : 0;
+    }
+}
+
+std::string StringUtil::ReplaceAllCopy(std::string text, const std::string& from,
+                                       const std::string& to) {
+    ReplaceAll(text, from, to);
+    return text;
+}
+
+void StringUtil::ToLower(std::string& text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+}
+
+void StringUtil::ToUpper(std::string& text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+}
+
+std::string StringUtil::Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return "";
+    }
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+void StringUtil::TrimInPlace(std::string& text) { text = Trim(text); }
+
+void StringUtil::TrimWhiteSpace(std::string& text) {
+    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    const auto first = std::find_if_not(text.begin(), text.end(), isSpace);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), isSpace).base();
+    text = first < last ? std::string(first, last) : std::string();
+}
+
+void StringUtil::RemoveSpaces(std::string& text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+}
+
+std::vector<std::string> StringUtil::Split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::string::size_type start = 0;
+    while (start <= text.size()) {
+        auto end = text.find(separator, start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            pieces.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return pieces;
+}
+
+int StringUtil::ToInt(const std::string& text) { return std::atoi(text.c_str()); }
+
+std::int64_t StringUtil::ToInt64(const std::string& text) { return std::atoll(text.c_str()); }
+
+double StringUtil::ToDouble(const std::string& text) { return std::atof(text.c_str()); }
+
+bool StringUtil::IsNumber(const std::string& text) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0';
+}
+
+std::string StringUtil::ToFixed(double value, int decimals) {
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(decimals) << value;
+    return out.str();
+}
+
+std::string StringUtil::Truncate2(double value) {
+    // The small nudge keeps binary representation error from cutting 0.29 down to 0.28.
+    const double scaled = value * 100.0;
+    const double nudged = scaled + std::copysign(1e-9 * std::max(1.0, std::fabs(scaled)), scaled);
+    return ToFixed(std::trunc(nudged) / 100.0, 2);
+}
+
+bool StringUtil::IsValidVersion(const std::string& version) {
+    const auto pieces = Split(version, '.');
+    return pieces.size() == 2 || pieces.size() == 3;
+}
+
+int StringUtil::CompareVersion(const std::string& first, const std::string& second) {
+    const auto left = Split(first + ".0", '.');
+    const auto right = Split(second + ".0", '.');
+    for (std::size_t i = 0; i < 3; ++i) {
+        // A missing piece counts as 0, so malformed texts compare instead of failing.
+        const int a = i < left.size() ? ToInt(left[i]) : 0;
+        const int b = i < right.size() ? ToInt(right[i]) : 0;
+        if (a != b) {
+            return a > b ? 1 : -1;
+        }
+    }
+    return 0;
+}
