@@ -35,11 +35,13 @@ void InitLogging() {
     FLAGS_log_dir = logDir;
     FLAGS_max_log_size = 100;
     FLAGS_stop_logging_if_full_disk = true;
-    google::SetLogFilenameExtension(".log");
     FLAGS_stderrthreshold = 0;
+    // Initialised before the extension is set: that call creates the log destinations,
+    // which take their link names from the program name.
+    google::InitGoogleLogging("TZ");
+    google::SetLogFilenameExtension(".log");
     google::InstallFailureSignalHandler();
     google::InstallFailureWriter(&WriteFailureChunk);
-    google::InitGoogleLogging("TZ");
     std::atexit(&ShutdownLogging);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
@@ -137,10 +138,21 @@ std::string StringUtil::ToFixed(double value, int decimals) {
 }
 
 std::string StringUtil::Truncate2(double value) {
-    // The small nudge keeps binary representation error from cutting 0.29 down to 0.28.
-    const double scaled = value * 100.0;
-    const double nudged = scaled + std::copysign(1e-9 * std::max(1.0, std::fabs(scaled)), scaled);
-    return ToFixed(std::trunc(nudged) / 100.0, 2);
+    if (!std::isfinite(value)) {
+        return ToFixed(value, 2);
+    }
+    // Cut the shortest decimal text that reads back as the value, so that binary
+    // representation error cannot turn 0.29 into 0.28 (as value * 100 would).
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    std::string text(buffer, result.ptr);
+    auto dot = text.find('.');
+    if (dot == std::string::npos) {
+        dot = text.size();
+        text += '.';
+    }
+    text.resize(dot + 3, '0');
+    return text;
 }
 
 bool StringUtil::IsValidVersion(const std::string& version) {

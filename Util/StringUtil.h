@@ -38,7 +38,7 @@ public:
     static bool IsNumber(const std::string& text);
 
     static std::string ToFixed(double value, int decimals);
-    // Cuts (does not round) to two decimals: 1.239 gives "1.23".
+    // Cuts (does not round) the value as written to two decimals: 1.239 gives "1.23".
     static std::string Truncate2(double value);
 
     static bool IsValidVersion(const std::string& version);

@@ -18,7 +18,5 @@ public:
     void precondition_check();
 
 private:
-    void showDebugInfo(const QString& text);
-
     std::unique_ptr<KeepAwake> keepAwake_;
 };

@@ -1,0 +1,124 @@
+#include <QApplication>
+#include <QSharedMemory>
+#include <QtTest>
+#include <memory>
+#include <signal.h>
+
+#include "Util/OSUtil.h"
+#include "Util/Workspace.h"
+#include "app/Startup.h"
+#include "app/Widget.h"
+#include "support/ChildProcess.h"
+#include "support/ModalAnswerer.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+const char* const kAlreadyRunning = "Tranzio is already running.";
+
+std::unique_ptr<ChildProcess> StartTranzio() {
+    return std::make_unique<ChildProcess>(TestEnvironment::BuiltProgram("Tranzio"), QStringList{});
+}
+
+// True once some process holds the single-instance mark.
+bool MarkIsHeld() {
+    QSharedMemory probe("TranzioObject");
+    if (!probe.attach(QSharedMemory::ReadOnly)) {
+        return false;
+    }
+    probe.detach();
+    return true;
+}
+
+Widget* ShownMainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<Widget*>(widget); window && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestEnvironment::Isolate(); }
+
+    void secondStartShowsTheNoticeAndEndsWithZero() {
+        auto first = StartTranzio();
+        QTRY_VERIFY_WITH_TIMEOUT(MarkIsHeld(), 10000);
+
+        ModalAnswerer answerer;
+        bool windowShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] { windowShown |= ShownMainWindow() != nullptr; });
+        watch.start(10);
+        QCOMPARE(RunTranzio(), 0);
+
+        QCOMPARE(answerer.Seen().size(), 1);
+        QCOMPARE(answerer.Seen().first().title, QString("提示"));
+        QCOMPARE(answerer.Seen().first().text, QString("程序己运行!"));
+        QVERIFY(!windowShown);
+        QVERIFY(first->Running());
+        QVERIFY(!first->Output().contains(kAlreadyRunning));
+    }
+
+    void startAfterTheFirstWasKilledShowsTheWindow() {
+        auto first = StartTranzio();
+        QTRY_VERIFY_WITH_TIMEOUT(MarkIsHeld(), 10000);
+        first->Signal(SIGKILL);
+        QVERIFY(first->WaitForExit());
+
+        ModalAnswerer answerer;
+        QString title;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (Widget* window = ShownMainWindow()) {
+                title = window->windowTitle();
+                window->close();  // the last window: the event loop ends
+            }
+        });
+        closer.start(10);
+        QCOMPARE(RunTranzio(), 0);
+        QCOMPARE(title, QString("Tranzio 1.1 - 支持将任意格式转码为mp4"));
+        QVERIFY(answerer.Seen().isEmpty());
+        QVERIFY(!MarkIsHeld());  // released with its owner
+    }
+
+    void twoStartsAtOnceLeaveExactlyOneWindow() {
+        for (int round = 0; round < 5; ++round) {
+            auto a = StartTranzio();
+            auto b = StartTranzio();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                a->Output().contains(kAlreadyRunning) || b->Output().contains(kAlreadyRunning),
+                10000);
+            QTest::qWait(500);
+            const bool aRefused = a->Output().contains(kAlreadyRunning);
+            const bool bRefused = b->Output().contains(kAlreadyRunning);
+            QVERIFY2(aRefused != bRefused, qPrintable(QString("round %1").arg(round)));
+            QVERIFY(a->Running() && b->Running());  // one shows the window, one its notice
+            a->Signal(SIGKILL);
+            b->Signal(SIGKILL);
+            QVERIFY(a->WaitForExit() && b->WaitForExit());
+        }
+    }
+
+    void crashOfTheProgramLeavesTheCrashMarker() {
+        const QString marker =
+            QString::fromStdString(OSUtil::JoinPath(Workspace::AppLogsDir(), "dump.log"));
+        QFile::remove(marker);
+        auto tranzio = StartTranzio();
+        QTRY_VERIFY_WITH_TIMEOUT(MarkIsHeld(), 10000);
+        tranzio->Signal(SIGSEGV);
+        QVERIFY(tranzio->WaitForExit());
+        QFile dump(marker);
+        QVERIFY(dump.open(QIODevice::ReadOnly));
+        QVERIFY(dump.readAll().contains("SIGSEGV"));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"
