@@ -111,7 +111,8 @@ private slots:
             QString::fromStdString(OSUtil::JoinPath(Workspace::AppLogsDir(), "dump.log"));
         QFile::remove(marker);
         auto tranzio = StartTranzio();
-        QTRY_VERIFY_WITH_TIMEOUT(MarkIsHeld(), 10000);
+        // Logging (and with it the crash hook) starts with the window's first log line.
+        QVERIFY(tranzio->WaitForOutput("Widget::precondition_check begin"));
         tranzio->Signal(SIGSEGV);
         QVERIFY(tranzio->WaitForExit());
         QFile dump(marker);
