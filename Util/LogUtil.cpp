@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -17,6 +18,9 @@ namespace {
 
 // Set once during initialisation, read by the failure writer while the process dies.
 std::string crashMarkerPath;
+std::atomic<bool> echoToStderr{true};
+
+int StderrThreshold() { return echoToStderr ? google::GLOG_INFO : google::NUM_SEVERITIES; }
 
 void WriteFailureChunk(const char* data, std::size_t size) {
     if (std::FILE* marker = std::fopen(crashMarkerPath.c_str(), "ab")) {
@@ -35,7 +39,7 @@ void InitLogging() {
     FLAGS_log_dir = logDir;
     FLAGS_max_log_size = 100;
     FLAGS_stop_logging_if_full_disk = true;
-    FLAGS_stderrthreshold = 0;
+    FLAGS_stderrthreshold = StderrThreshold();
     // Initialised before the extension is set: that call creates the log destinations,
     // which take their link names from the program name.
     google::InitGoogleLogging("TZ");
@@ -55,6 +59,11 @@ void EnsureLoggingInitialised() {
 void LogUtil::Info(const std::string& text) {
     EnsureLoggingInitialised();
     LOG(INFO) << text;
+}
+
+void LogUtil::EchoToStderr(bool echo) {
+    echoToStderr = echo;
+    FLAGS_stderrthreshold = StderrThreshold();
 }
 
 int LogUtil::ExpireDays() { return AppInfo::DebugMode() ? 1 : 90; }

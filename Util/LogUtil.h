@@ -12,4 +12,7 @@ public:
     // (90 days, 1 day in debug mode).
     static void DeleteExpiredLogs();
     static int ExpireDays();
+    // Whether messages are copied to standard error (on by default); command-line tools
+    // turn it off, before other threads log, to keep their terminal output readable.
+    static void EchoToStderr(bool echo);
 };

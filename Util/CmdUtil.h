@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Util/CommandLine.h"
+
+class CmdUtil final {
+public:
+    // Runs the tool to its end (30 s to start, then 30 s to finish; a tool still running
+    // is killed) and returns the non-empty lines of its standard output, split at every
+    // carriage return and line feed.
+    static std::vector<std::string> GetStdoutLineList(const CommandLine& command);
+};

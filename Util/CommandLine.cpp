@@ -1,0 +1,40 @@
+#include "Util/CommandLine.h"
+
+#include "Util/StringUtil.h"
+
+CommandLine::CommandLine(std::string program) : program_(std::move(program)) {}
+
+CommandLine& CommandLine::Options(const std::string& words) {
+    for (const std::string& word : StringUtil::Split(words, ' ')) {
+        pieces_.push_back({word, false});
+    }
+    return *this;
+}
+
+CommandLine& CommandLine::Value(const std::string& value) {
+    pieces_.push_back({value, false});
+    return *this;
+}
+
+CommandLine& CommandLine::Quoted(const std::string& value) {
+    pieces_.push_back({value, true});
+    return *this;
+}
+
+std::string CommandLine::Text() const {
+    std::string text = "\"" + program_ + "\"";
+    for (const Piece& piece : pieces_) {
+        text += piece.quoted ? " \"" + piece.text + "\"" : " " + piece.text;
+    }
+    return text;
+}
+
+QString CommandLine::Program() const { return QString::fromStdString(program_); }
+
+QStringList CommandLine::Arguments() const {
+    QStringList arguments;
+    for (const Piece& piece : pieces_) {
+        arguments << QString::fromStdString(piece.text);
+    }
+    return arguments;
+}

@@ -1,0 +1,95 @@
+#include "app/cli/CliCommands.h"
+
+#include <iostream>
+
+#include "Util/MediaInfo.h"
+#include "Util/SimpleJson.h"
+#include "transcode/FFmpegCmdGenerator.h"
+
+namespace Cli {
+namespace {
+
+// Sends standard output to standard error while it lives, so that the engine's console
+// lines cannot mix with a result that scripts read from standard output.
+class StdoutToStderr final {
+public:
+    StdoutToStderr() : saved_(std::cout.rdbuf(std::cerr.rdbuf())) {}
+    ~StdoutToStderr() { std::cout.rdbuf(saved_); }
+    StdoutToStderr(const StdoutToStderr&) = delete;
+    StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+
+private:
+    std::streambuf* saved_;
+};
+
+bool ExpectCount(const std::vector<std::string>& args, std::size_t count, const char* what) {
+    if (args.size() == count) {
+        return true;
+    }
+    UsageError(std::string(args.size() < count ? "missing " : "too many arguments; expected ") +
+               what);
+    return false;
+}
+
+}  // namespace
+
+std::string Usage() {
+    return "Usage: tranzio-cli COMMAND [ARGUMENTS]\n"
+           "\n"
+           "Commands:\n"
+           "  probe FILE                     print the media facts of FILE as one JSON object\n"
+           "  levels FILE                    print the quality levels offered for FILE, one per\n"
+           "                                 line; exit 2 when FILE cannot be converted\n"
+           "  command INPUT OUTPUT QUALITY   print the encoder command for one conversion\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help                     show this help and exit\n"
+           "  --                             end of options; later words are file names\n"
+           "\n"
+           "Exit codes: 0 success, 1 failure, 2 refused input, 64 wrong arguments.\n";
+}
+
+int UsageError(const std::string& message) {
+    std::cerr << "tranzio-cli: " << message << "\n"
+              << "Try 'tranzio-cli --help' for more information." << std::endl;
+    return kUsage;
+}
+
+int Probe(const std::vector<std::string>& args) {
+    if (!ExpectCount(args, 1, "FILE")) {
+        return kUsage;
+    }
+    SimpleJson json;
+    for (const auto& [key, value] : MediaInfo::GetMediaInfo(args[0])) {
+        json.Set(key, value);
+    }
+    std::cout << json.ToPrettyString() << std::endl;
+    return kOk;
+}
+
+int Levels(const std::vector<std::string>& args) {
+    if (!ExpectCount(args, 1, "FILE")) {
+        return kUsage;
+    }
+    const std::vector<std::string> levels = FFmpegCmdGenerator::GetQualitys(args[0]);
+    for (const std::string& level : levels) {
+        std::cout << level << "\n";
+    }
+    std::cout.flush();
+    return levels.empty() ? kRefused : kOk;
+}
+
+int Command(const std::vector<std::string>& args) {
+    if (!ExpectCount(args, 3, "INPUT OUTPUT QUALITY")) {
+        return kUsage;
+    }
+    std::string command;
+    {
+        StdoutToStderr redirect;
+        command = FFmpegCmdGenerator::Generate(args[0], args[1], args[2]);
+    }
+    std::cout << command << std::endl;
+    return kOk;
+}
+
+}  // namespace Cli
