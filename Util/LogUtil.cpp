@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -22,12 +23,18 @@ std::atomic<bool> echoToStderr{true};
 
 int StderrThreshold() { return echoToStderr ? google::GLOG_INFO : google::NUM_SEVERITIES; }
 
+// True while this thread is inside a glog call: a crash there must not log again, since
+// glog's lock is already held by the dying thread and the process would hang for good.
+thread_local bool insideLogCall = false;
+
 void WriteFailureChunk(const char* data, std::size_t size) {
     if (std::FILE* marker = std::fopen(crashMarkerPath.c_str(), "ab")) {
         std::fwrite(data, 1, size, marker);
         std::fclose(marker);
     }
-    LOG(ERROR) << std::string(data, size);
+    if (!insideLogCall) {
+        LOG(ERROR) << std::string(data, size);
+    }
     std::cout << size << "\n" << std::string(data, size) << std::endl;
 }
 
@@ -45,6 +52,10 @@ void InitLogging() {
     google::InitGoogleLogging("TZ");
     google::SetLogFilenameExtension(".log");
     google::InstallFailureSignalHandler();
+#ifndef _WIN32
+    // A termination request (log-out, power-off, kill) is not a crash: leave no marker.
+    std::signal(SIGTERM, SIG_DFL);
+#endif
     google::InstallFailureWriter(&WriteFailureChunk);
     std::atexit(&ShutdownLogging);
 }
@@ -58,7 +69,9 @@ void EnsureLoggingInitialised() {
 
 void LogUtil::Info(const std::string& text) {
     EnsureLoggingInitialised();
+    insideLogCall = true;
     LOG(INFO) << text;
+    insideLogCall = false;
 }
 
 void LogUtil::EchoToStderr(bool echo) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -114,10 +115,13 @@ int OSUtil::GetCpuUsagePercent(int intervalMs) {
     const bool readBefore = Platform::ReadCpuTimes(before);
     SleepMs(intervalMs);
     if (!readBefore || !Platform::ReadCpuTimes(after) || after.total <= before.total) {
-        return INT_MIN;
+        return INT_MIN;  // no time elapsed: counts as no load
     }
     const double total = static_cast<double>(after.total - before.total);
-    const double idle = static_cast<double>(after.idle - before.idle);
+    // The idle count may step back (iowait on Linux); keep it within the interval.
+    const double idle = after.idle > before.idle
+                            ? std::min(static_cast<double>(after.idle - before.idle), total)
+                            : 0.0;
     return static_cast<int>(std::ceil((total - idle) * 100.0 / total));
 }
 

@@ -112,9 +112,13 @@ bool ReadCpuTimes(CpuTimes& times) {
     if (!GetSystemTimes(&idle, &kernel, &user)) {
         return false;
     }
-    // Only the low 32 bits take part in the load formula.
-    times.idle = idle.dwLowDateTime;
-    times.total = static_cast<std::uint64_t>(kernel.dwLowDateTime) + user.dwLowDateTime;
+    // Full 64-bit counts, so that a wrapping low word cannot distort the load; kernel
+    // time includes idle time.
+    const auto count = [](const FILETIME& time) {
+        return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    times.idle = count(idle);
+    times.total = count(kernel) + count(user);
     return true;
 #else
     std::ifstream stat("/proc/stat");

@@ -24,7 +24,7 @@ std::string WorkspaceRoot();
 // Default output folder for converted files (not created here).
 std::string DefaultOutputDir();
 
-// Machine-wide processor times since boot, in the platform's units.
+// Machine-wide processor times since boot, in the platform's units; total includes idle.
 struct CpuTimes {
     std::uint64_t idle = 0;
     std::uint64_t total = 0;

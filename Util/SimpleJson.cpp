@@ -11,7 +11,9 @@
 SimpleJson::SimpleJson() { Parse("{}"); }
 
 bool SimpleJson::Parse(const std::string& text) {
-    document_.Parse(text.c_str(), text.size());
+    // The iterative parser accepts the same texts without recursion, so deeply nested
+    // input cannot exhaust the stack.
+    document_.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     parseError_ = static_cast<int>(document_.GetParseError());
     return parseError_ == 0;
 }

@@ -3,12 +3,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <signal.h>
 #include <thread>
 #include <vector>
 
 #include <glog/logging.h>
 
+#include "Util/AppInfo.h"
 #include "Util/LogUtil.h"
 #include "Util/OSUtil.h"
 #include "Util/Workspace.h"
@@ -51,11 +53,12 @@ struct AgedFile {
 };
 
 TEST(LogUtilTest, SweepDeletesOnlyExpiredLogFiles) {
-    ASSERT_EQ(LogUtil::ExpireDays(), 90);
+    const int days = LogUtil::ExpireDays();  // 90, or 1 in debug builds
+    EXPECT_EQ(days, AppInfo::DebugMode() ? 1 : 90);
     const AgedFile files[] = {
-        {"old.log", 91, false, false},     {"recent.log", 89, false, true},
-        {"old.txt", 91, false, true},      {"dir.log", 91, true, true},
-        {"dump.log.bak", 120, false, true}, {"ancient.log", 400, false, false},
+        {"old.log", days + 1, false, false},      {"recent.log", days - 1, false, true},
+        {"old.txt", days + 1, false, true},       {"dir.log", days + 1, true, true},
+        {"dump.log.bak", days + 30, false, true}, {"ancient.log", days + 400, false, false},
     };
     const QDir folder = LogFolder();
     for (const AgedFile& file : files) {
@@ -88,7 +91,7 @@ TEST(LogUtilTest, ACrashLeavesGlogsDumpInTheCrashMarker) {
     const QString marker = LogFolder().filePath("dump.log");
     QFile::remove(marker);
     ChildProcess helper(TestEnvironment::BuiltProgram("tranzio_test_helper"), {"log-and-wait"});
-    ASSERT_TRUE(helper.WaitForOutput("ready"));
+    ASSERT_TRUE(helper.WaitForOutput("HELPER-WAITING"));
     helper.Signal(SIGSEGV);
     ASSERT_TRUE(helper.WaitForExit());
 
@@ -99,6 +102,28 @@ TEST(LogUtilTest, ACrashLeavesGlogsDumpInTheCrashMarker) {
     EXPECT_TRUE(text.contains(QByteArray::number(helper.Pid()))) << text.toStdString();
     // The chunks are echoed on standard output too.
     EXPECT_TRUE(helper.Output().contains("SIGSEGV"));
+}
+
+TEST(LogUtilTest, ATerminationRequestIsNotACrash) {
+    const QString marker = LogFolder().filePath("dump.log");
+    QFile::remove(marker);
+    ChildProcess helper(TestEnvironment::BuiltProgram("tranzio_test_helper"), {"log-and-wait"});
+    ASSERT_TRUE(helper.WaitForOutput("HELPER-WAITING"));
+    helper.Signal(SIGTERM);
+    ASSERT_TRUE(helper.WaitForExit());
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+// A crash while the thread is inside a log call must still end the process.
+TEST(LogUtilTest, ACrashDuringALogCallEndsTheProcess) {
+    for (int round = 0; round < 5; ++round) {
+        ChildProcess helper(TestEnvironment::BuiltProgram("tranzio_test_helper"),
+                            {"log-forever"});
+        ASSERT_TRUE(helper.WaitForOutput("HELPER-LOGGING"));
+        QThread::msleep(50);
+        helper.Signal(SIGSEGV);
+        ASSERT_TRUE(helper.WaitForExit(10000)) << "round " << round;
+    }
 }
 
 }  // namespace

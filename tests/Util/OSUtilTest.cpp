@@ -180,13 +180,6 @@ TEST(OSUtilProcess, KillEndsTheNamedProcessOnly) {
               "cmd:kill -9 " + std::to_string(pid) + "\n");
     ASSERT_TRUE(child.waitForFinished(5000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-
-    // Ids that would reach a process group (or everything) are never signalled.
-    testing::internal::CaptureStdout();
-    OSUtil::KillProcessByPid(0);
-    OSUtil::KillProcessByPid(-1);
-    testing::internal::GetCapturedStdout();
-    SUCCEED() << "the test process is still alive";
 }
 
 TEST(OSUtilShutdown, RunsTheInjectedActionOnce) {

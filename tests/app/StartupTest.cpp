@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QSharedMemory>
+#include <QSystemSemaphore>
 #include <QtTest>
 #include <memory>
 #include <signal.h>
@@ -20,9 +21,16 @@ std::unique_ptr<ChildProcess> StartTranzio() {
     return std::make_unique<ChildProcess>(TestEnvironment::BuiltProgram("Tranzio"), QStringList{});
 }
 
-// True once some process holds the single-instance mark.
+// True once some process holds the single-instance mark. Looks under the start-up lock, as
+// a starting instance does, so that the look cannot race with another start.
 bool MarkIsHeld() {
+    QSystemSemaphore startupLock("Tranzio", 1, QSystemSemaphore::Open);
+    startupLock.acquire();
     QSharedMemory probe("TranzioObject");
+    const struct Release {
+        QSystemSemaphore& lock;
+        ~Release() { lock.release(); }
+    } release{startupLock};
     if (!probe.attach(QSharedMemory::ReadOnly)) {
         return false;
     }
