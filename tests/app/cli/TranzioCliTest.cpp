@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <regex>
+
+#include "Util/SimpleJson.h"
+#include "support/MediaFactory.h"
+#include "support/TestEnvironment.h"
+#include "transcode/FFmpegCmdGenerator.h"
+
+namespace {
+
+struct CliRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+CliRun Cli(const QStringList& arguments) {
+    QProcess cli;
+    cli.start(TestEnvironment::BuiltProgram("tranzio-cli"), arguments);
+    cli.waitForFinished(60000);
+    return {cli.exitCode(), cli.readAllStandardOutput().toStdString(),
+            cli.readAllStandardError().toStdString()};
+}
+
+QString Media(const char* name) { return QString::fromStdString(MediaFactory::Make(name)); }
+
+std::string Lines(int from, int to) {
+    std::string text;
+    for (int level = from; level <= to; ++level) {
+        text += std::to_string(level) + "\n";
+    }
+    return text;
+}
+
+TEST(CliProbe, PrintsTheRecordAsOneJsonObjectOfStrings) {
+    const CliRun run = Cli({"probe", Media("rotated.mp4")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    SimpleJson json;
+    ASSERT_TRUE(json.Parse(run.out)) << run.out;
+    EXPECT_TRUE(json.IsObjectOfStrings());
+    EXPECT_EQ(json.Keys().size(), 19u);  // the 17 keys, Rotation and pix_fmt
+    EXPECT_EQ(json.get("MediaFileName"), Media("rotated.mp4").toStdString());
+    EXPECT_EQ(json.get("Rotation"), "-90");
+    EXPECT_EQ(json.get("Width"), "640");
+}
+
+TEST(CliProbe, NonMediaAndMissingFilesGiveTheDefaults) {
+    for (const QString& file : {Media("text.txt"), QString("/no/such/file.mkv")}) {
+        const CliRun run = Cli({"probe", file});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        SimpleJson json;
+        ASSERT_TRUE(json.Parse(run.out));
+        EXPECT_EQ(json.Keys().size(), 17u);
+        EXPECT_EQ(json.get("IsMediaFile"), "false");
+        EXPECT_EQ(json.get("MediaFileName"), file.toStdString());
+    }
+}
+
+struct LevelsCase {
+    const char* file;
+    int exitCode;
+    std::string out;
+};
+
+class CliLevels : public ::testing::TestWithParam<LevelsCase> {};
+
+TEST_P(CliLevels, OfferedLevelsOrTheRefusal) {
+    const CliRun run = Cli({"levels", Media(GetParam().file)});
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+    EXPECT_EQ(run.out, GetParam().out);
+}
+
+const std::string kNarrow =
+    "Error,FFmpegCmdGenerator::GetQualitys, video width<480, not supported now!\n";
+const std::string kWide =
+    "Error,FFmpegCmdGenerator::GetQualitys, video width>4500, not supported now!\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CliLevels,
+    ::testing::Values(LevelsCase{"w479.mkv", 2, kNarrow}, LevelsCase{"w480.mkv", 0, Lines(90, 99)},
+                      LevelsCase{"w999.mkv", 0, Lines(90, 99)},
+                      LevelsCase{"w1000.mkv", 0, Lines(80, 99)},
+                      LevelsCase{"w1599.mkv", 0, Lines(80, 99)},
+                      LevelsCase{"w1600.mkv", 0, Lines(80, 99)},
+                      LevelsCase{"w2049.mkv", 0, Lines(80, 99)},
+                      LevelsCase{"w2050.mkv", 0, Lines(70, 99)},
+                      LevelsCase{"w2999.mkv", 0, Lines(70, 99)},
+                      LevelsCase{"w3000.mkv", 0, Lines(70, 99)},
+                      LevelsCase{"w4499.mkv", 0, Lines(70, 99)},
+                      LevelsCase{"w4500.mkv", 2, kWide},
+                      LevelsCase{"portrait.mp4", 0, Lines(80, 99)},
+                      LevelsCase{"cover.mp3", 2, kNarrow}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
+
+TEST(CliLevels, AudioOnlyAndTextAreRefused) {
+    for (const char* file : {"audio.m4a", "text.txt"}) {
+        const CliRun run = Cli({"levels", Media(file)});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "Error,FFmpegCmdGenerator::Generate, no video was found for inputFile:" +
+                               Media(file).toStdString() + "\n");
+    }
+}
+
+// Options of the printed command between "-preset" and the output path.
+std::string CommandOptions(const char* file, const char* quality) {
+    const CliRun run = Cli({"command", Media(file), "/out/o.mp4", quality});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto start = run.out.find("-preset");
+    const auto end = run.out.find(" \"/out/o.mp4\"\n");
+    return start == std::string::npos || end == std::string::npos
+               ? run.out
+               : run.out.substr(start, end - start);
+}
+
+struct CommandCase {
+    const char* file;
+    const char* quality;
+    const char* options;  // a regular expression
+};
+
+class CliCommand : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CliCommand, SizesRatesAndBitrates) {
+    const std::string options = CommandOptions(GetParam().file, GetParam().quality);
+    EXPECT_TRUE(std::regex_match(options, std::regex(GetParam().options))) << options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CliCommand,
+    ::testing::Values(
+        CommandCase{"fullhd.mp4", "95",
+                    R"(-preset medium -s 1920x1080 -b:v 2500000 -b:a 128000 -r 24\.000)"},
+        CommandCase{"fullhd.mp4", "80",
+                    R"(-preset medium -s 1280x720 -b:v 1200000 -b:a 64000 -r 24\.000)"},
+        CommandCase{"wide.mp4", "80",
+                    R"(-preset medium -s 1280x534 -b:v 1200000 -b:a 64000 -r 24\.000)"},
+        // One-frame files have a small bit rate of their own, which is kept; they have no
+        // audio, so no -b:a. The band decides the row: 720p/85 is 854 wide, 1080p/85 1280.
+        CommandCase{"w1279.mkv", "99", R"(-preset medium -s 1280x16 -b:v \d+ -r 24\.000)"},
+        CommandCase{"w1599.mkv", "85", R"(-preset medium -s 854x8 -b:v \d+ -r 24\.000)"},
+        CommandCase{"w1600.mkv", "85", R"(-preset medium -s 1280x12 -b:v \d+ -r 24\.000)"},
+        CommandCase{"w2999.mkv", "89", R"(-preset medium -s 1920x10 -b:v \d+ -r 24\.000)"},
+        CommandCase{"w3000.mkv", "89", R"(-preset medium -s 2560x14 -b:v \d+ -r 24\.000)"},
+        CommandCase{"ntsc.mp4", "99", R"(-preset medium -s 640x360 -b:v \d+ -r 24\.000)"},
+        CommandCase{"na.mkv", "99", R"(-preset medium -s 640x360 -b:v \d+ -b:a 48000 -r 24\.000)"}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.')) + "_" + info.param.quality;
+    });
+
+TEST(CliCommand, PrintsExactlyWhatGenerateBuildsAndNothingElse) {
+    for (const char* name : {"a \"b\" $c.mp4", "-中文 名.mp4"}) {
+        const std::string input = MediaFactory::CopyAs("av.mp4", name);
+        const std::string output = "/videos/out \"x\" $y.mp4";
+        const CliRun run = Cli({"command", "--", QString::fromStdString(input),
+                             QString::fromStdString(output), "95"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, FFmpegCmdGenerator::Generate(input, output, "95") + "\n");
+        EXPECT_EQ(run.out.find("\" -y -i \"" + input + "\" -metadata"),
+                  FFmpegCmdGenerator::GetEncoderPath().size() + 1);
+    }
+    // A refused input still gives only the command on standard output.
+    const CliRun refused = Cli({"command", Media("text.txt"), "/o.mp4", "95"});
+    EXPECT_EQ(refused.exitCode, 0);
+    EXPECT_EQ(std::count(refused.out.begin(), refused.out.end(), '\n'), 1);
+    EXPECT_NE(refused.err.find("no video was found"), std::string::npos);
+}
+
+TEST(CliCommand, RotationAndTenBitOptions) {
+    const CliRun rotated = Cli({"command", Media("rotated.mp4"), "/o.mp4", "95"});
+    EXPECT_NE(rotated.out.find("/bin/encoder\" -noautorotate -y -i"), std::string::npos);
+    const CliRun ten = Cli({"command", Media("ten.mp4"), "/o.mp4", "95"});
+    EXPECT_NE(ten.out.find("ten.mp4\" -pix_fmt yuv420p -metadata"), std::string::npos);
+}
+
+struct UsageCase {
+    const char* name;
+    QStringList arguments;
+    const char* message;
+};
+
+class CliUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsage, WrongArgumentsExit64WithAMessage) {
+    const CliRun run = Cli(GetParam().arguments);
+    EXPECT_EQ(run.exitCode, 64);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("tranzio-cli --help"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUsage,
+    ::testing::Values(UsageCase{"NoCommand", {}, "missing command"},
+                      UsageCase{"UnknownCommand", {"transmogrify"}, "unknown command 'transmogrify'"},
+                      UsageCase{"UnknownOption", {"--fast", "probe", "x"}, "unknown option '--fast'"},
+                      UsageCase{"MissingFile", {"probe"}, "missing FILE"},
+                      UsageCase{"TooMany", {"levels", "a", "b"}, "too many arguments"},
+                      UsageCase{"CommandNeedsThree", {"command", "a", "b"},
+                                "missing INPUT OUTPUT QUALITY"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliHelp, ListsTheCommands) {
+    const CliRun run = Cli({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* word : {"Usage: tranzio-cli", "probe FILE", "levels FILE",
+                             "command INPUT OUTPUT QUALITY"}) {
+        EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    }
+}
+
+}  // namespace
