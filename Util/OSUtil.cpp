@@ -70,9 +70,15 @@ std::string OSUtil::AddOutputSuffix(const std::string& name) {
 
 std::string OSUtil::GetUniqueOutputPath(const std::string& outputDir,
                                         const std::string& inputFileName) {
+    return GetUniqueOutputPath(outputDir, inputFileName, [](const std::string&) { return false; });
+}
+
+std::string OSUtil::GetUniqueOutputPath(const std::string& outputDir,
+                                        const std::string& inputFileName,
+                                        const std::function<bool(const std::string&)>& isTaken) {
     const std::string base = GetFileNameWithoutExt(inputFileName);
     std::string candidate = JoinPath(outputDir, base + "_output.mp4");
-    for (int n = 2; n <= 9998 && FileExists(candidate); ++n) {
+    for (int n = 2; n <= 9998 && (FileExists(candidate) || isTaken(candidate)); ++n) {
         candidate = JoinPath(outputDir, base + "_output_" + std::to_string(n) + ".mp4");
     }
     return candidate;

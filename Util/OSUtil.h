@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ public:
     // First free "<base>_output.mp4", "<base>_output_2.mp4", ... up to _9998.
     static std::string GetUniqueOutputPath(const std::string& outputDir,
                                            const std::string& inputFileName);
+    // The same, also passing over the names for which isTaken is true.
+    static std::string GetUniqueOutputPath(const std::string& outputDir,
+                                           const std::string& inputFileName,
+                                           const std::function<bool(const std::string&)>& isTaken);
 
     static std::string CreateUuidString();
     static void KillProcessByPid(int pid);

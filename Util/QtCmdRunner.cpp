@@ -72,4 +72,11 @@ std::string QtCmdRunner::ReadStdout() {
     return line;
 }
 
+std::string QtCmdRunner::ReadRest() {
+    std::string rest;
+    rest.swap(pending_);
+    rest += process_->readAll().toStdString();
+    return rest;
+}
+
 }  // namespace Util

@@ -32,6 +32,8 @@ public:
     bool ExitedNormally() const;
     // The next line with its "\n"; once completed, the rest without it (possibly "").
     std::string ReadStdout();
+    // Once completed: whatever output is left, for diagnostics.
+    std::string ReadRest();
     const CommandLine& Command() const { return command_; }
 
 public slots:

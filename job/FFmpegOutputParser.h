@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// Reads the encoder's progress output. Each function first drops every blank of the line.
+namespace FFmpegOutputParser {
+
+// Seconds from the last "time=HH:MM:SS.cc"; -1 when there is none.
+double ParseTime(const std::string& line);
+// The factor of the last "speed=<factor>x"; -1 when there is none.
+double ParseSpeed(const std::string& line);
+// Seconds from the first "Duration:HH:MM:SS.cc"; -1 when there is none.
+double ParseDuration(const std::string& line);
+
+bool IsProgressLine(const std::string& line);  // holds "frame=" and "time="
+
+}  // namespace FFmpegOutputParser

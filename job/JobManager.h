@@ -1,0 +1,69 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "job/JobV3.h"
+
+// The registry and scheduler of jobs. alljobs holds every job of this run; runningjobs the
+// jobs started or queued and not yet reported finished or stopped. Each list is reached
+// only through its access function, which holds the list's lock for that one operation;
+// everything that iterates works on a snapshot, and a job stays alive while any snapshot
+// holds it.
+class JobManager final {
+public:
+    using JobPtr = std::shared_ptr<JobV3>;
+    using JobList = std::vector<JobPtr>;
+    // job id -> (time-left text, progress text)
+    using ProgressMap = std::map<std::string, std::pair<std::string, std::string>>;
+
+    static JobManager& Instance();
+
+    JobManager() = default;
+    JobManager(const JobManager&) = delete;
+    JobManager& operator=(const JobManager&) = delete;
+
+    // op "get" returns a snapshot; "add" appends job; "remove" removes the first entry with
+    // job's id. Any other op is logged and ignored.
+    JobList AccessAllJobs(const std::string& op, const JobPtr& job = nullptr);
+    JobList AccessRunningJobs(const std::string& op, const JobPtr& job = nullptr);
+
+    JobPtr GetJob(const std::string& jobID);
+    // Loads every job file of the workspace (oldest first) into alljobs; files that are not
+    // valid job files are skipped and left on disk.
+    JobList LoadJobFiles();
+    JobPtr AddLoadedJob(std::unique_ptr<JobFile> record);
+    // Starts the new job at once when none is executing, otherwise queues it.
+    JobPtr AddJob(std::unique_ptr<JobFile> record);
+    void RunJob(const std::string& jobID);
+    void StopJob(const std::string& jobID);
+    // Removes a deleted job for good: its job file, and its output when asked.
+    void TotalDelete(const std::string& jobID, bool deleteOutput);
+
+    int GetExeJobCount();
+    int GetQueueJobCount();
+    int GetRunningListCount();
+    void StartNextQueuedJob();
+
+    // The progress JSON of the jobs in runningjobs; completed and failed jobs are reported
+    // once and then leave runningjobs.
+    std::string GetJobsProgress();
+    static ProgressMap ParseJobsProgress(const std::string& json);
+
+    // A free output path for a new job: neither on disk nor the output of a listed job.
+    std::string GetUniqueOutputPath(const std::string& outputDir, const std::string& inputFileName);
+
+private:
+    static JobList Access(std::mutex& mutex, JobList& list, const std::string& op,
+                          const JobPtr& job);
+    void StartOrQueue(const JobPtr& job, bool makePlaceholder);
+
+    std::mutex alljobsMutex_;  // guards alljobs_
+    JobList alljobs_;
+    std::mutex runningjobsMutex_;  // guards runningjobs_
+    JobList runningjobs_;
+};

@@ -1,0 +1,273 @@
+#include "job/JobV3.h"
+
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "Util/AppInfo.h"
+#include "Util/LogUtil.h"
+#include "Util/MediaInfo.h"
+#include "Util/OSUtil.h"
+#include "Util/ProcessHandle.h"
+#include "Util/QtCmdRunner.h"
+#include "Util/StringUtil.h"
+#include "Util/Workspace.h"
+#include "job/FFmpegOutputParser.h"
+#include "job/OutputCheck.h"
+#include "transcode/FFmpegCmdGenerator.h"
+
+namespace {
+
+const std::size_t kLastLinesKept = 12;
+
+std::string JobLogPath(const JobFile& record) {
+    return AppInfo::DebugMode()
+               ? OSUtil::JoinPath(Workspace::JobLogsDir(), record.GetJobID() + ".log")
+               : std::string();
+}
+
+std::string Join(const std::deque<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line.empty() || line.back() != '\n' ? line + "\n" : line;
+    }
+    return text;
+}
+
+}  // namespace
+
+JobV3::JobV3(std::unique_ptr<JobFile> record)
+    : record_(std::move(record)),
+      logPath_(JobLogPath(*record_)),
+      completed_(record_->GetIsCompleted()),
+      stopped_(record_->GetIsStopped()),
+      deleted_(record_->GetIsDeleted()) {}
+
+JobV3::~JobV3() = default;
+
+void JobV3::GenerateCmd() {
+    CommandLine command = FFmpegCmdGenerator::GenerateCommand(
+        record_->GetInputFile(), record_->GetOutputFile(), record_->GetQuality());
+    std::lock_guard<std::mutex> lock(commandMutex_);
+    command_ = std::move(command);
+    cmdGenerated_ = true;
+}
+
+std::string JobV3::GetCommandText() const {
+    std::lock_guard<std::mutex> lock(commandMutex_);
+    return command_ ? command_->Text() : std::string();
+}
+
+void JobV3::Run() {
+    LogUtil::Info("JobV3::Run begin, jobID:" + GetJobID());
+    if (!cmdGenerated_) {
+        GenerateCmd();
+    }
+    running_ = true;
+    stopped_ = false;
+    queued_ = false;
+    completed_ = false;
+    failed_ = false;
+    if (record_->GetIsStopped()) {
+        record_->SetIsStopped(false);
+    }
+    if (record_->GetIsCompleted()) {
+        record_->SetIsCompleted(false);
+    }
+    if (record_->GetIsDeleted()) {
+        record_->SetIsDeleted(false);
+    }
+    CommandLine command = [this] {
+        std::lock_guard<std::mutex> lock(commandMutex_);
+        return *command_;
+    }();
+    std::thread(&JobV3::ffmpegThreadMethod, shared_from_this(), std::move(command), logPath_)
+        .detach();
+    std::cout << "JobV3::Run, end." << std::endl;
+}
+
+void JobV3::ffmpegThreadMethod(CommandLine command, std::string logPath) {
+    running_ = true;
+    // A stop that came before the encoder was started: start nothing.
+    if (!stopping_) {
+        RunEncoder(command, logPath);
+    }
+    running_ = false;
+}
+
+void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {
+    std::ofstream log;
+    if (!logPath.empty()) {
+        log.open(logPath, std::ios::app);
+        log << "\n---Start to execute cmd: " << command.Text() << "\n\n";
+    }
+    LogUtil::Info("JobV3::ffmpegThreadMethod,Start to execute the ffmpeg_cmd.");
+
+    Util::QtCmdRunner runner(command);
+    runner.Start();
+    {
+        std::lock_guard<std::mutex> lock(processMutex_);
+        process_ = std::make_unique<ProcessHandle>(runner.GetProcessId());
+        processId_ = runner.GetProcessId();
+        // Stop may have looked for the process before it existed; end it here instead.
+        if (stopping_) {
+            process_->Kill();
+        }
+    }
+
+    std::deque<std::string> lastLines;
+    while (!runner.IsCompleted()) {
+        const std::string line = runner.ReadStdout();
+        if (log.is_open()) {
+            log << line;
+        }
+        HandleOutputLine(line);
+        lastLines.push_back(line);
+        if (lastLines.size() > kLastLinesKept) {
+            lastLines.pop_front();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(processMutex_);
+        process_.reset();
+    }
+    if (log.is_open()) {
+        log << "\n---Command execute completed. \n";
+    }
+
+    if (stopping_) {
+        completed_ = false;
+        return;
+    }
+    OutputVerdict verdict;
+    if (!runner.ExitedNormally() || runner.GetExitCode() != 0) {
+        verdict.reason = runner.ExitedNormally()
+                             ? "the encoder exited with status " +
+                                   std::to_string(runner.GetExitCode())
+                             : "the encoder could not start or was killed";
+    } else {
+        verdict = CheckOutput(MediaInfo::GetMediaInfo(record_->GetInputFile()),
+                              record_->GetOutputFile());
+    }
+    if (verdict.ok) {
+        SetCompleted(true);
+        return;
+    }
+    lastLines.push_back(runner.ReadRest());
+    LogUtil::Info("Error,JobV3::ffmpegThreadMethod, conversion failed, jobID:" + GetJobID() +
+                  ", " + verdict.reason + ", exit code:" + std::to_string(runner.GetExitCode()) +
+                  ", last output:\n" + Join(lastLines));
+    failed_ = true;
+    SetStopped(true);
+}
+
+void JobV3::HandleOutputLine(const std::string& line) {
+    if (FFmpegOutputParser::IsProgressLine(line)) {
+        const double time = FFmpegOutputParser::ParseTime(line);
+        if (time > 0) {
+            position_ = static_cast<int>(time * 1000);
+        }
+        if (StringUtil::Contains(line, "speed=")) {
+            const double speed = FFmpegOutputParser::ParseSpeed(line);
+            if (speed > 0) {
+                speed_ = static_cast<int>(speed * 1000);
+            }
+        }
+    } else if (StringUtil::Contains(line, "Duration:")) {
+        const double duration = FFmpegOutputParser::ParseDuration(line);
+        if (duration > 0) {
+            duration_ = static_cast<int>(duration * 1000);
+        }
+    }
+}
+
+void JobV3::Stop() {
+    std::cout << "JobV3::Stop, begin." << std::endl;
+    if (stopped_ || stopping_.exchange(true)) {
+        return;
+    }
+    if (running_) {
+        {
+            std::lock_guard<std::mutex> lock(processMutex_);
+            if (process_) {
+                process_->Kill();
+            }
+        }
+        while (running_) {
+            OSUtil::SleepMs(10);
+        }
+    }
+    position_ = 0;
+    duration_ = 0;
+    speed_ = 0;
+    processId_ = -1;
+    running_ = false;
+    queued_ = false;
+    completed_ = false;
+    failed_ = false;
+    stopped_ = true;
+    stopping_ = false;
+    if (!record_->GetIsStopped()) {
+        record_->SetIsStopped(true);
+    }
+    if (record_->GetIsCompleted()) {
+        record_->SetIsCompleted(false);
+    }
+    if (record_->GetIsDeleted()) {
+        record_->SetIsDeleted(false);
+    }
+    std::cout << "JobV3::Stop, end." << std::endl;
+}
+
+double JobV3::GetPosition() const {
+    if (completed_) {
+        return duration_ == 0 ? -1 : duration_ / 1000.0;
+    }
+    return position_ / 1000.0;
+}
+
+double JobV3::GetProgress() const {
+    if (completed_) {
+        return 1;
+    }
+    if (duration_ == 0) {
+        return -1;
+    }
+    return GetPosition() / (duration_ / 1000.0);
+}
+
+double JobV3::GetEstimateLeftTime() const {
+    if (duration_ == 0) {
+        return -1;
+    }
+    const double speed = speed_ / 1000.0;
+    if (!(speed > 0)) {
+        return -1;
+    }
+    const double left = duration_ / 1000.0 - GetPosition();
+    std::cout << "Job::GetEstimateLeftTime,leftDuration:" << left << ",speed:" << speed
+              << std::endl;
+    return left / speed;
+}
+
+void JobV3::SetCompleted(bool value) {
+    completed_ = value;
+    if (record_->GetIsCompleted() != value) {
+        record_->SetIsCompleted(value);
+    }
+}
+
+void JobV3::SetStopped(bool value) {
+    stopped_ = value;
+    if (record_->GetIsStopped() != value) {
+        record_->SetIsStopped(value);
+    }
+}
+
+void JobV3::SetDeleted(bool value) {
+    deleted_ = value;
+    if (record_->GetIsDeleted() != value) {
+        record_->SetIsDeleted(value);
+    }
+}

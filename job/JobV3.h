@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Util/CommandLine.h"
+#include "job/JobFile.h"
+
+class ProcessHandle;
+
+// The live form of one job: runs the encoder on a worker thread of its own, follows its
+// progress from the encoder's output, and mirrors the completed, stopped and deleted flags
+// into the job file. Always owned through a std::shared_ptr: the worker thread keeps its
+// job alive until it has ended.
+class JobV3 final : public std::enable_shared_from_this<JobV3> {
+public:
+    explicit JobV3(std::unique_ptr<JobFile> record);
+    ~JobV3();
+    JobV3(const JobV3&) = delete;
+    JobV3& operator=(const JobV3&) = delete;
+
+    void GenerateCmd();
+    // Starts the worker thread (generating the command first if needed).
+    void Run();
+    // Ends the encoder if it runs and leaves the job stopped; returns once the worker has
+    // ended.
+    void Stop();
+
+    // Fraction done (1 when completed), -1 while unknown.
+    double GetProgress() const;
+    // Seconds left at the current speed, -1 while unknown.
+    double GetEstimateLeftTime() const;
+    // Seconds done.
+    double GetPosition() const;
+
+    bool IsRunning() const { return running_; }
+    bool IsQueued() const { return queued_; }
+    bool IsCompleted() const { return completed_; }
+    bool IsStopped() const { return stopped_; }
+    bool IsDeleted() const { return deleted_; }
+    bool IsCmdGenerated() const { return cmdGenerated_; }
+    // The last run ended without a usable output; the job counts as stopped.
+    bool IsFailed() const { return failed_; }
+
+    void SetRunning(bool value) { running_ = value; }
+    void SetQueued(bool value) { queued_ = value; }
+    void SetCompleted(bool value);
+    void SetStopped(bool value);
+    void SetDeleted(bool value);
+
+    JobFile* GetRecord() const { return record_.get(); }
+    const std::string& GetJobID() const { return record_->GetJobID(); }
+    std::string GetCommandText() const;
+
+    // Takes one line of encoder output into the progress numbers.
+    void HandleOutputLine(const std::string& line);
+
+private:
+    void ffmpegThreadMethod(CommandLine command, std::string logPath);
+    void RunEncoder(const CommandLine& command, const std::string& logPath);
+
+    const std::unique_ptr<JobFile> record_;
+    const std::string logPath_;
+
+    mutable std::mutex commandMutex_;  // guards command_
+    std::optional<CommandLine> command_;
+
+    // Progress in milliseconds and speed x 1000, written by the worker, read by everyone.
+    std::atomic<int> position_{0};
+    std::atomic<int> duration_{0};
+    std::atomic<int> speed_{0};
+    std::atomic<int> processId_{-1};
+
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> completed_{false};
+    std::atomic<bool> cmdGenerated_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<bool> queued_{false};
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> deleted_{false};
+    std::atomic<bool> failed_{false};
+
+    std::mutex processMutex_;  // guards process_: set by the worker, used by Stop
+    std::unique_ptr<ProcessHandle> process_;
+};
