@@ -35,6 +35,8 @@ public:
     double GetEstimateLeftTime() const;
     // Seconds done.
     double GetPosition() const;
+    // The encoder's speed factor (2 = twice real time); 0 while unknown.
+    double GetSpeed() const { return speed_ / 1000.0; }
 
     bool IsRunning() const { return running_; }
     bool IsQueued() const { return queued_; }

@@ -4,6 +4,7 @@
 
 #include "Util/MediaInfo.h"
 #include "Util/SimpleJson.h"
+#include "app/cli/CliArguments.h"
 #include "transcode/FFmpegCmdGenerator.h"
 
 namespace Cli {
@@ -22,7 +23,14 @@ private:
     std::streambuf* saved_;
 };
 
-bool ExpectCount(const std::vector<std::string>& args, std::size_t count, const char* what) {
+// Parses words that take no options and checks their count.
+bool ExpectCount(const std::vector<std::string>& words, std::vector<std::string>& args,
+                 std::size_t count, const char* what) {
+    Arguments parsed;
+    if (!ParseArguments(words, {}, parsed)) {
+        return false;
+    }
+    args = parsed.positional;
     if (args.size() == count) {
         return true;
     }
@@ -41,12 +49,17 @@ std::string Usage() {
            "  levels FILE                    print the quality levels offered for FILE, one per\n"
            "                                 line; exit 2 when FILE cannot be converted\n"
            "  command INPUT OUTPUT QUALITY   print the encoder command for one conversion\n"
+           "  convert FILE... [--quality Q] [--output-dir DIR]\n"
+           "                                 convert files to MP4 (default quality 95, default\n"
+           "                                 folder the one chosen in Tranzio); Ctrl-C stops\n"
+           "                                 the jobs, which Tranzio can start again later\n"
            "\n"
            "Options:\n"
            "  -h, --help                     show this help and exit\n"
            "  --                             end of options; later words are file names\n"
            "\n"
-           "Exit codes: 0 success, 1 failure, 2 refused input, 64 wrong arguments.\n";
+           "Exit codes: 0 success, 1 a conversion failed, 2 refused input,\n"
+           "64 wrong arguments, 130 stopped by Ctrl-C.\n";
 }
 
 int UsageError(const std::string& message) {
@@ -55,8 +68,9 @@ int UsageError(const std::string& message) {
     return kUsage;
 }
 
-int Probe(const std::vector<std::string>& args) {
-    if (!ExpectCount(args, 1, "FILE")) {
+int Probe(const std::vector<std::string>& words) {
+    std::vector<std::string> args;
+    if (!ExpectCount(words, args, 1, "FILE")) {
         return kUsage;
     }
     SimpleJson json;
@@ -67,8 +81,9 @@ int Probe(const std::vector<std::string>& args) {
     return kOk;
 }
 
-int Levels(const std::vector<std::string>& args) {
-    if (!ExpectCount(args, 1, "FILE")) {
+int Levels(const std::vector<std::string>& words) {
+    std::vector<std::string> args;
+    if (!ExpectCount(words, args, 1, "FILE")) {
         return kUsage;
     }
     const std::vector<std::string> levels = FFmpegCmdGenerator::GetQualitys(args[0]);
@@ -79,8 +94,9 @@ int Levels(const std::vector<std::string>& args) {
     return levels.empty() ? kRefused : kOk;
 }
 
-int Command(const std::vector<std::string>& args) {
-    if (!ExpectCount(args, 3, "INPUT OUTPUT QUALITY")) {
+int Command(const std::vector<std::string>& words) {
+    std::vector<std::string> args;
+    if (!ExpectCount(words, args, 3, "INPUT OUTPUT QUALITY")) {
         return kUsage;
     }
     std::string command;

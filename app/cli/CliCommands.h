@@ -12,11 +12,13 @@ enum ExitCode {
     kFailed = 1,
     kRefused = 2,
     kUsage = 64,
+    kInterrupted = 130,
 };
 
 int Probe(const std::vector<std::string>& args);
 int Levels(const std::vector<std::string>& args);
 int Command(const std::vector<std::string>& args);
+int Convert(const std::vector<std::string>& args);
 
 std::string Usage();
 // Prints "tranzio-cli: <message>" and a hint to standard error; returns kUsage.

@@ -1,0 +1,219 @@
+// tranzio-cli convert: the add-file flow and the job engine of the window, on a terminal.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+#include "Util/MediaInfo.h"
+#include "Util/OSUtil.h"
+#include "Util/StringUtil.h"
+#include "Util/UserSettings.h"
+#include "app/cli/CliArguments.h"
+#include "app/cli/CliCommands.h"
+#include "job/JobManager.h"
+#include "job/UpdateGUIThread.h"
+#include "transcode/FFmpegCmdGenerator.h"
+#include "transcode/InputCheck.h"
+
+namespace Cli {
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+// Ctrl-C and termination requests are taken by a thread of their own. They stay blocked
+// everywhere else, the encoders included (they inherit the mask), so that only this
+// program decides how the jobs end.
+void WatchInterrupts() {
+    static sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::thread([] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        interrupted = true;
+    }).detach();
+}
+
+// The engine reports its state on standard output; those lines mean nothing on a terminal.
+// Standard output goes to /dev/null, and the returned stream writes to the real one.
+std::FILE* TakeTerminal() {
+    std::fflush(stdout);
+    const int terminal = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    return fdopen(terminal, "w");
+}
+
+std::string Clock(double seconds) {
+    const long total = static_cast<long>(seconds + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    return text;
+}
+
+std::string StatusOf(const JobV3& job) {
+    if (job.IsQueued()) return "排队中";
+    if (job.IsFailed()) return "转码失败";
+    if (job.IsCompleted()) return "已完成 100.00%";
+    if (job.IsStopped()) return "已停止";
+    const double progress = job.GetProgress();
+    if (progress < 0) return "转码中";
+    std::string text = StringUtil::Truncate2(std::min(progress, 1.0) * 100) + "%";
+    const double left = job.GetEstimateLeftTime();
+    if (left >= 0) {
+        text += "  剩余 " + Clock(left);
+    }
+    if (job.GetSpeed() > 0) {
+        text += "  " + StringUtil::ToFixed(job.GetSpeed(), 2) + "x";
+    }
+    return text;
+}
+
+// One line per job: rewritten in place on a terminal, printed when it changes otherwise.
+class ProgressDisplay final {
+public:
+    ProgressDisplay(std::FILE* out, std::vector<std::pair<JobManager::JobPtr, std::string>> jobs)
+        : out_(out), jobs_(std::move(jobs)), shown_(jobs_.size()), tty_(isatty(fileno(out))) {}
+
+    void Show() {
+        if (tty_ && drawn_) {
+            std::fprintf(out_, "\x1b[%zuA", jobs_.size());
+        }
+        for (std::size_t i = 0; i < jobs_.size(); ++i) {
+            const std::string line = jobs_[i].second + "  " + StatusOf(*jobs_[i].first);
+            if (tty_) {
+                std::fprintf(out_, "\x1b[2K%s\n", line.c_str());
+            } else if (Coarse(line) != shown_[i]) {
+                std::fprintf(out_, "%s\n", line.c_str());
+            }
+            shown_[i] = Coarse(line);
+        }
+        drawn_ = true;
+        std::fflush(out_);
+    }
+
+private:
+    // Off a terminal a line is printed again only when its whole percent or state changes.
+    static std::string Coarse(const std::string& line) {
+        const auto percent = line.find('%');
+        const auto dot = line.rfind('.', percent);
+        return percent == std::string::npos || dot == std::string::npos ? line
+                                                                         : line.substr(0, dot);
+    }
+
+    std::FILE* out_;
+    std::vector<std::pair<JobManager::JobPtr, std::string>> jobs_;
+    std::vector<std::string> shown_;
+    bool tty_;
+    bool drawn_ = false;
+};
+
+std::string Absolute(const std::string& path) {
+    return QDir::toNativeSeparators(QFileInfo(QString::fromStdString(path)).absoluteFilePath())
+        .toStdString();
+}
+
+}  // namespace
+
+int Convert(const std::vector<std::string>& words) {
+    Arguments args;
+    if (!ParseArguments(words, {"--quality", "--output-dir"}, args)) {
+        return kUsage;
+    }
+    if (args.positional.empty()) {
+        return UsageError("missing FILE");
+    }
+    WatchInterrupts();
+    std::FILE* out = TakeTerminal();
+
+    const std::string quality = args.options.count("--quality") ? args.options["--quality"] : "95";
+    const std::string outputDir = Absolute(args.options.count("--output-dir")
+                                               ? args.options["--output-dir"]
+                                               : UserSettings::Instance().OutputDir());
+    OSUtil::MakePath(outputDir);
+
+    JobManager& manager = JobManager::Instance();
+    std::vector<std::pair<JobManager::JobPtr, std::string>> jobs;
+    bool refused = false;
+    for (const std::string& file : args.positional) {
+        const std::string input = Absolute(file);
+        if (!QFileInfo(QString::fromStdString(input)).isFile()) {
+            std::fprintf(stderr, "tranzio-cli: %s: no such file\n", file.c_str());
+            refused = true;
+            continue;
+        }
+        const std::string refusal = RefusalOf(MediaInfo::GetMediaInfo(input));
+        const std::vector<std::string> levels =
+            refusal.empty() ? FFmpegCmdGenerator::GetQualitys(input) : std::vector<std::string>{};
+        if (!refusal.empty() || levels.empty()) {
+            std::fprintf(stderr, "tranzio-cli: %s: %s\n", file.c_str(),
+                         refusal.empty() ? "仅支持4k(包含4k)以下文件!" : refusal.c_str());
+            refused = true;
+            continue;
+        }
+        if (std::find(levels.begin(), levels.end(), quality) == levels.end()) {
+            std::fprintf(stderr, "tranzio-cli: %s: quality %s is not offered for this file (%s to %s)\n",
+                         file.c_str(), quality.c_str(), levels.front().c_str(),
+                         levels.back().c_str());
+            refused = true;
+            continue;
+        }
+        auto record = std::make_unique<JobFile>();
+        record->Create(input, manager.GetUniqueOutputPath(outputDir, OSUtil::GetFileName(input)),
+                       quality, "h264", "mp4");
+        const std::string label = OSUtil::GetFileName(input) + " -> " +
+                                  OSUtil::GetFileName(record->GetOutputFile());
+        jobs.emplace_back(manager.AddJob(std::move(record)), label);
+    }
+    if (jobs.empty()) {
+        return refused ? kRefused : kOk;
+    }
+
+    ProgressDisplay display(out, jobs);
+    display.Show();
+    UpdateGUIThread publisher(manager);
+    QObject::connect(&publisher, &UpdateGUIThread::signal_transcode_progress_update, [&] {
+        display.Show();
+        if (manager.GetRunningListCount() == 0) {
+            QCoreApplication::quit();
+        }
+    });
+    QTimer interruptCheck;
+    QObject::connect(&interruptCheck, &QTimer::timeout, [&] {
+        if (!interrupted) {
+            return;
+        }
+        interruptCheck.stop();
+        for (const JobManager::JobPtr& job : manager.AccessRunningJobs("get")) {
+            manager.StopJob(job->GetJobID());
+        }
+        display.Show();
+        QCoreApplication::quit();
+    });
+    interruptCheck.start(100);
+    publisher.start();
+    QCoreApplication::exec();
+    publisher.requestInterruption();
+    publisher.wait();
+
+    if (interrupted) {
+        return kInterrupted;
+    }
+    const bool failed = std::any_of(jobs.begin(), jobs.end(),
+                                    [](const auto& job) { return !job.first->IsCompleted(); });
+    return failed ? kFailed : refused ? kRefused : kOk;
+}
+
+}  // namespace Cli
