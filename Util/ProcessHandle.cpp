@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "Util/LogUtil.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -18,6 +20,10 @@ ProcessHandle::ProcessHandle(int pid) : pid_(pid) {
     handle_ = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
 #else
     fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd_ < 0) {
+        LogUtil::Info("Error,ProcessHandle, no process handle for pid " + std::to_string(pid) +
+                      ", a stop waits for the process's next output");
+    }
 #endif
 }
 

@@ -72,6 +72,8 @@ std::string QtCmdRunner::ReadStdout() {
     return line;
 }
 
+void QtCmdRunner::Kill() { process_->kill(); }
+
 std::string QtCmdRunner::ReadRest() {
     std::string rest;
     rest.swap(pending_);

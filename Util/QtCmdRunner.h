@@ -34,6 +34,8 @@ public:
     std::string ReadStdout();
     // Once completed: whatever output is left, for diagnostics.
     std::string ReadRest();
+    // Ends the tool at once; only from the runner's own thread.
+    void Kill();
     const CommandLine& Command() const { return command_; }
 
 public slots:

@@ -83,9 +83,7 @@ JobManager::JobPtr JobManager::AddLoadedJob(std::unique_ptr<JobFile> record) {
 
 void JobManager::StartOrQueue(const JobPtr& job, bool makePlaceholder) {
     if (GetExeJobCount() != 0) {
-        job->SetQueued(true);
-        job->SetRunning(false);
-        job->SetStopped(false);
+        job->Queue();
         if (makePlaceholder) {
             // Keeps the output name taken on disk while the job waits.
             TxtUtil::CreateLineFile(job->GetRecord()->GetOutputFile());
@@ -117,7 +115,11 @@ void JobManager::RunJob(const std::string& jobID) {
         job->GenerateCmd();
     }
     StartOrQueue(job, false);
-    AccessRunningJobs("add", job);
+    // A job the publisher has not yet reported as finished is still listed.
+    const JobList listed = AccessRunningJobs("get");
+    if (std::find(listed.begin(), listed.end(), job) == listed.end()) {
+        AccessRunningJobs("add", job);
+    }
 }
 
 void JobManager::StopJob(const std::string& jobID) {
@@ -175,12 +177,8 @@ int JobManager::GetRunningListCount() { return static_cast<int>(AccessRunningJob
 
 void JobManager::StartNextQueuedJob() {
     for (const JobPtr& job : AccessRunningJobs("get")) {
-        if (job->IsQueued()) {
-            if (!job->IsCmdGenerated()) {
-                job->GenerateCmd();
-            }
-            job->Run();
-            job->SetQueued(false);
+        // A job stopped meanwhile is passed over; at most one job starts per call.
+        if (job->IsQueued() && job->RunIfQueued()) {
             return;
         }
     }
@@ -191,15 +189,16 @@ std::string JobManager::GetJobsProgress() {
     for (const JobPtr& job : AccessRunningJobs("get")) {
         const bool completed = job->IsCompleted();
         const bool failed = job->IsFailed();
+        const bool queued = job->IsQueued();
         std::string left = SixDecimals(job->GetEstimateLeftTime());
         std::string done = SixDecimals(job->GetProgress());
-        if (job->IsQueued()) {
+        if (queued) {
             left = done = "排队中";
         } else if (failed) {
             left = done = "转码失败";
         }
         progress[job->GetJobID()] = {left, done};
-        if (completed || failed) {
+        if ((completed || failed) && !queued) {
             AccessRunningJobs("remove", job);
         }
     }

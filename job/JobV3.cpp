@@ -1,6 +1,5 @@
 #include "job/JobV3.h"
 
-#include <deque>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -60,10 +59,37 @@ std::string JobV3::GetCommandText() const {
 }
 
 void JobV3::Run() {
-    LogUtil::Info("JobV3::Run begin, jobID:" + GetJobID());
     if (!cmdGenerated_) {
         GenerateCmd();
     }
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    RunLocked();
+}
+
+bool JobV3::RunIfQueued() {
+    if (!cmdGenerated_) {
+        GenerateCmd();
+    }
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (!queued_ || stopped_) {
+        return false;
+    }
+    RunLocked();
+    return true;
+}
+
+void JobV3::Queue() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    queued_ = true;
+    running_ = false;
+    // A finished or failed run of before no longer describes the job.
+    completed_ = false;
+    failed_ = false;
+    SetStopped(false);
+}
+
+void JobV3::RunLocked() {
+    LogUtil::Info("JobV3::Run begin, jobID:" + GetJobID());
     running_ = true;
     stopped_ = false;
     queued_ = false;
@@ -82,18 +108,20 @@ void JobV3::Run() {
         std::lock_guard<std::mutex> lock(commandMutex_);
         return *command_;
     }();
-    std::thread(&JobV3::ffmpegThreadMethod, shared_from_this(), std::move(command), logPath_)
+    std::thread(&JobV3::ffmpegThreadMethod, shared_from_this(), std::move(command), logPath_,
+                ++runGeneration_)
         .detach();
     std::cout << "JobV3::Run, end." << std::endl;
 }
 
-void JobV3::ffmpegThreadMethod(CommandLine command, std::string logPath) {
-    running_ = true;
+void JobV3::ffmpegThreadMethod(CommandLine command, std::string logPath, unsigned generation) {
     // A stop that came before the encoder was started: start nothing.
     if (!stopping_) {
         RunEncoder(command, logPath);
     }
-    running_ = false;
+    if (runGeneration_ == generation) {
+        running_ = false;
+    }
 }
 
 void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {
@@ -117,7 +145,13 @@ void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {
     }
 
     std::deque<std::string> lastLines;
+    bool killedHere = false;
     while (!runner.IsCompleted()) {
+        // Without a process handle a stop cannot reach the encoder; end it from here.
+        if (stopping_ && !killedHere) {
+            runner.Kill();
+            killedHere = true;
+        }
         const std::string line = runner.ReadStdout();
         if (log.is_open()) {
             log << line;
@@ -131,11 +165,17 @@ void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {
     {
         std::lock_guard<std::mutex> lock(processMutex_);
         process_.reset();
+        processId_ = -1;
     }
     if (log.is_open()) {
         log << "\n---Command execute completed. \n";
     }
+    Conclude(runner, lastLines);
+}
 
+// Decides how the run ended: stopped, completed (a normal exit with a usable output), or
+// failed.
+void JobV3::Conclude(Util::QtCmdRunner& runner, std::deque<std::string>& lastLines) {
     if (stopping_) {
         completed_ = false;
         return;
@@ -149,6 +189,11 @@ void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {
     } else {
         verdict = CheckOutput(MediaInfo::GetMediaInfo(record_->GetInputFile()),
                               record_->GetOutputFile());
+    }
+    // A stop that came during the check wins over its verdict.
+    if (stopping_) {
+        completed_ = false;
+        return;
     }
     if (verdict.ok) {
         SetCompleted(true);
@@ -184,12 +229,13 @@ void JobV3::HandleOutputLine(const std::string& line) {
 
 void JobV3::Stop() {
     std::cout << "JobV3::Stop, begin." << std::endl;
+    std::lock_guard<std::mutex> lock(stateMutex_);
     if (stopped_ || stopping_.exchange(true)) {
         return;
     }
     if (running_) {
         {
-            std::lock_guard<std::mutex> lock(processMutex_);
+            std::lock_guard<std::mutex> processLock(processMutex_);
             if (process_) {
                 process_->Kill();
             }
@@ -220,32 +266,42 @@ void JobV3::Stop() {
     std::cout << "JobV3::Stop, end." << std::endl;
 }
 
-double JobV3::GetPosition() const {
-    if (completed_) {
-        return duration_ == 0 ? -1 : duration_ / 1000.0;
+namespace {
+
+// Seconds done, from one reading of each number.
+double PositionOf(bool completed, int positionMs, int durationMs) {
+    if (completed) {
+        return durationMs == 0 ? -1 : durationMs / 1000.0;
     }
-    return position_ / 1000.0;
+    return positionMs / 1000.0;
 }
 
+}  // namespace
+
+double JobV3::GetPosition() const { return PositionOf(completed_, position_, duration_); }
+
 double JobV3::GetProgress() const {
-    if (completed_) {
+    const bool completed = completed_;
+    const int duration = duration_;
+    if (completed) {
         return 1;
     }
-    if (duration_ == 0) {
+    if (duration == 0) {
         return -1;
     }
-    return GetPosition() / (duration_ / 1000.0);
+    return PositionOf(completed, position_, duration) / (duration / 1000.0);
 }
 
 double JobV3::GetEstimateLeftTime() const {
-    if (duration_ == 0) {
+    const int duration = duration_;
+    if (duration == 0) {
         return -1;
     }
     const double speed = speed_ / 1000.0;
     if (!(speed > 0)) {
         return -1;
     }
-    const double left = duration_ / 1000.0 - GetPosition();
+    const double left = duration / 1000.0 - PositionOf(completed_, position_, duration);
     std::cout << "Job::GetEstimateLeftTime,leftDuration:" << left << ",speed:" << speed
               << std::endl;
     return left / speed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,9 @@
 #include "job/JobFile.h"
 
 class ProcessHandle;
+namespace Util {
+class QtCmdRunner;
+}
 
 // The live form of one job: runs the encoder on a worker thread of its own, follows its
 // progress from the encoder's output, and mirrors the completed, stopped and deleted flags
@@ -25,6 +29,10 @@ public:
     void GenerateCmd();
     // Starts the worker thread (generating the command first if needed).
     void Run();
+    // Runs the job if it is still queued (a stop may have come first); true when it started.
+    bool RunIfQueued();
+    // Puts the job in the queue to wait for its turn.
+    void Queue();
     // Ends the encoder if it runs and leaves the job stopped; returns once the worker has
     // ended.
     void Stop();
@@ -35,6 +43,8 @@ public:
     double GetEstimateLeftTime() const;
     // Seconds done.
     double GetPosition() const;
+    // The encoder's process id while it runs, else -1.
+    int GetProcessId() const { return processId_; }
     // The encoder's speed factor (2 = twice real time); 0 while unknown.
     double GetSpeed() const { return speed_ / 1000.0; }
 
@@ -61,8 +71,10 @@ public:
     void HandleOutputLine(const std::string& line);
 
 private:
-    void ffmpegThreadMethod(CommandLine command, std::string logPath);
+    void RunLocked();
+    void ffmpegThreadMethod(CommandLine command, std::string logPath, unsigned generation);
     void RunEncoder(const CommandLine& command, const std::string& logPath);
+    void Conclude(Util::QtCmdRunner& runner, std::deque<std::string>& lastLines);
 
     const std::unique_ptr<JobFile> record_;
     const std::string logPath_;
@@ -84,6 +96,12 @@ private:
     std::atomic<bool> stopped_{false};
     std::atomic<bool> deleted_{false};
     std::atomic<bool> failed_{false};
+    // Counts runs, so that the worker of an earlier run cannot mark a later run as ended.
+    std::atomic<unsigned> runGeneration_{0};
+
+    // Serialises the transitions run, queue and stop, so that a queued job the publisher is
+    // starting and a stop from the window cannot interleave.
+    std::mutex stateMutex_;
 
     std::mutex processMutex_;  // guards process_: set by the worker, used by Stop
     std::unique_ptr<ProcessHandle> process_;

@@ -58,8 +58,8 @@ std::string Usage() {
            "  -h, --help                     show this help and exit\n"
            "  --                             end of options; later words are file names\n"
            "\n"
-           "Exit codes: 0 success, 1 a conversion failed, 2 refused input,\n"
-           "64 wrong arguments, 130 stopped by Ctrl-C.\n";
+           "Exit codes: 0 success, 1 a conversion failed (even when files were also\n"
+           "refused), 2 refused input, 64 wrong arguments, 130 stopped by Ctrl-C.\n";
 }
 
 int UsageError(const std::string& message) {

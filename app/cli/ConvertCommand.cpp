@@ -40,6 +40,9 @@ void WatchInterrupts() {
         int received = 0;
         sigwait(&stopSignals, &received);
         interrupted = true;
+        // A second request ends the program at once, whatever the jobs are doing.
+        sigwait(&stopSignals, &received);
+        std::_Exit(kInterrupted);
     }).detach();
 }
 
@@ -148,6 +151,9 @@ int Convert(const std::vector<std::string>& words) {
     std::vector<std::pair<JobManager::JobPtr, std::string>> jobs;
     bool refused = false;
     for (const std::string& file : args.positional) {
+        if (interrupted) {
+            break;
+        }
         const std::string input = Absolute(file);
         if (!QFileInfo(QString::fromStdString(input)).isFile()) {
             std::fprintf(stderr, "tranzio-cli: %s: no such file\n", file.c_str());
@@ -178,7 +184,7 @@ int Convert(const std::vector<std::string>& words) {
         jobs.emplace_back(manager.AddJob(std::move(record)), label);
     }
     if (jobs.empty()) {
-        return refused ? kRefused : kOk;
+        return interrupted ? kInterrupted : refused ? kRefused : kOk;
     }
 
     ProgressDisplay display(out, jobs);
@@ -196,8 +202,11 @@ int Convert(const std::vector<std::string>& words) {
             return;
         }
         interruptCheck.stop();
+        // Jobs that finished but are not reported yet keep their result.
         for (const JobManager::JobPtr& job : manager.AccessRunningJobs("get")) {
-            manager.StopJob(job->GetJobID());
+            if (job->IsRunning() || job->IsQueued()) {
+                manager.StopJob(job->GetJobID());
+            }
         }
         display.Show();
         QCoreApplication::quit();
@@ -208,12 +217,20 @@ int Convert(const std::vector<std::string>& words) {
     publisher.requestInterruption();
     publisher.wait();
 
-    if (interrupted) {
+    const auto any = [&jobs](bool (JobV3::*state)() const) {
+        return std::any_of(jobs.begin(), jobs.end(),
+                           [state](const auto& job) { return (job.first.get()->*state)(); });
+    };
+    // A failed conversion outweighs refused files: both leave work undone, but only a
+    // failure may have left a partial output behind.
+    if (any(&JobV3::IsFailed)) {
+        return kFailed;
+    }
+    if (interrupted && !std::all_of(jobs.begin(), jobs.end(),
+                                    [](const auto& job) { return job.first->IsCompleted(); })) {
         return kInterrupted;
     }
-    const bool failed = std::any_of(jobs.begin(), jobs.end(),
-                                    [](const auto& job) { return !job.first->IsCompleted(); });
-    return failed ? kFailed : refused ? kRefused : kOk;
+    return refused ? kRefused : kOk;
 }
 
 }  // namespace Cli

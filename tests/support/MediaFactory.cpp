@@ -37,6 +37,14 @@ Steps StepsFor(const QString& name) {
         return {Lavfi("testsrc2=s=640x360:r=25:d=0.5") + Lavfi("sine=d=0.5") + h264 +
                 QStringList{"-c:a", "aac", "%o"}};
     }
+    if (name == "long.mp4") {
+        return {Lavfi("testsrc2=s=1280x720:r=25:d=30") + Lavfi("sine=d=30") + h264 +
+                QStringList{"-c:a", "aac", "%o"}};
+    }
+    if (name == "faststart.mp4") {
+        return {Lavfi("testsrc2=s=640x360:r=25:d=4") + Lavfi("sine=d=4") + h264 +
+                QStringList{"-c:a", "aac", "-movflags", "+faststart", "%o"}};
+    }
     if (name == "audio.m4a") {
         return {Lavfi("sine=d=0.5") + QStringList{"-c:a", "aac", "%o"}};
     }

@@ -5,6 +5,8 @@
 // Test media, made on first request with the encoder beside the test program from lavfi
 // sources (a second or less each) into the test's temporary folder.
 //   "av.mp4"        640x360, 25 fps, H.264 + AAC, 0.5 s
+//   "long.mp4"      1280x720, H.264 + AAC, 30 s (takes the encoder a while)
+//   "faststart.mp4" 640x360, H.264 + AAC, 4 s, index at the front
 //   "audio.m4a"     AAC only
 //   "cover.mp3"     MP3 with a 300x300 cover picture
 //   "rotated.mp4"   phone style, display matrix rotation -90

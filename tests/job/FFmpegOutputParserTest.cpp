@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "job/FFmpegOutputParser.h"
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    const char* line;
+    double time;
+    double speed;
+    double duration;
+};
+
+class ParserLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ParserLines, TimeSpeedAndDuration) {
+    const LineCase& c = GetParam();
+    EXPECT_DOUBLE_EQ(FFmpegOutputParser::ParseTime(c.line), c.time);
+    EXPECT_DOUBLE_EQ(FFmpegOutputParser::ParseSpeed(c.line), c.speed);
+    EXPECT_DOUBLE_EQ(FFmpegOutputParser::ParseDuration(c.line), c.duration);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParserLines,
+    ::testing::Values(
+        LineCase{"Header", "  Duration: 00:01:23.45, start: 0.000000, bitrate: 1205 kb/s", -1, -1,
+                 83.45},
+        LineCase{"Progress",
+                 "frame=  250 fps= 50 q=28.0 size=    1024kB time=00:00:10.00 bitrate= "
+                 "838.9kbits/s speed=2.00x",
+                 10.0, 2.0, -1},
+        LineCase{"LongClip",
+                 "frame=90000 fps=120 q=-1.0 Lsize=  512000kB time=01:02:03.04 bitrate=1000.0kbits/s "
+                 "speed=4.5x",
+                 3723.04, 4.5, -1},
+        LineCase{"SpeedNotKnown",
+                 "frame=    1 fps=0.0 q=0.0 size=       0kB time=00:00:00.04 bitrate=N/A speed=N/A",
+                 0.04, -1, -1},
+        LineCase{"TimeNotKnown",
+                 "frame=    0 fps=0.0 q=0.0 size=       0kB time=N/A bitrate=N/A speed=N/A", 0, -1,
+                 -1},
+        LineCase{"DurationNotKnown", "  Duration: N/A, start: 0.000000, bitrate: N/A", -1, -1, 0},
+        // Too short after the key: no reading at all.
+        LineCase{"CutOffLine", "frame=1 time=00:00:0", -1, -1, -1},
+        LineCase{"CutOffDuration", "Duration: 00:00:0", -1, -1, -1},
+        // The last time= and speed= count, the first Duration: does.
+        LineCase{"TwoReportsInOneLine",
+                 "frame=1 time=00:00:01.00 speed=1.0x frame=2 time=00:00:02.50 speed=3.0x", 2.5, 3.0,
+                 -1},
+        LineCase{"Empty", "", -1, -1, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParserLines, ProgressLinesNeedFrameAndTime) {
+    EXPECT_TRUE(FFmpegOutputParser::IsProgressLine("frame=  1 time=00:00:00.04"));
+    EXPECT_FALSE(FFmpegOutputParser::IsProgressLine("time=00:00:00.04"));
+    EXPECT_FALSE(FFmpegOutputParser::IsProgressLine("  Duration: 00:01:23.45"));
+}
+
+}  // namespace
