@@ -90,7 +90,12 @@ void JobV3::Queue() {
 
 void JobV3::RunLocked() {
     LogUtil::Info("JobV3::Run begin, jobID:" + GetJobID());
-    running_ = true;
+    unsigned generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(runningMutex_);
+        generation = ++runGeneration_;
+        running_ = true;
+    }
     stopped_ = false;
     queued_ = false;
     completed_ = false;
@@ -109,7 +114,7 @@ void JobV3::RunLocked() {
         return *command_;
     }();
     std::thread(&JobV3::ffmpegThreadMethod, shared_from_this(), std::move(command), logPath_,
-                ++runGeneration_)
+                generation)
         .detach();
     std::cout << "JobV3::Run, end." << std::endl;
 }
@@ -119,6 +124,7 @@ void JobV3::ffmpegThreadMethod(CommandLine command, std::string logPath, unsigne
     if (!stopping_) {
         RunEncoder(command, logPath);
     }
+    std::lock_guard<std::mutex> lock(runningMutex_);
     if (runGeneration_ == generation) {
         running_ = false;
     }

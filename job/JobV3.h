@@ -97,7 +97,9 @@ private:
     std::atomic<bool> deleted_{false};
     std::atomic<bool> failed_{false};
     // Counts runs, so that the worker of an earlier run cannot mark a later run as ended.
-    std::atomic<unsigned> runGeneration_{0};
+    std::mutex runningMutex_;  // guards runGeneration_ and the stores to running_ at a run's
+                               // start and end
+    unsigned runGeneration_ = 0;
 
     // Serialises the transitions run, queue and stop, so that a queued job the publisher is
     // starting and a stop from the window cannot interleave.

@@ -15,6 +15,7 @@
 #include "Util/OSUtil.h"
 #include "Util/TxtUtil.h"
 #include "job/JobManager.h"
+#include "support/ConsoleCapture.h"
 #include "support/JobFixtures.h"
 #include "support/MediaFactory.h"
 
@@ -42,13 +43,11 @@ class JobEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         JobFixtures::ClearJobFolder();
-        testing::internal::CaptureStdout();  // the engine's console lines
     }
     void TearDown() override {
         for (const JobPtr& job : manager.AccessRunningJobs("get")) {
             manager.StopJob(job->GetJobID());
         }
-        testing::internal::GetCapturedStdout();
     }
     std::string Output(const std::string& name) const {
         return (out.path() + "/" + QString::fromStdString(name)).toStdString();
@@ -58,6 +57,7 @@ protected:
         return manager.AddJob(JobFixtures::NewRecord(MediaFactory::Make(media), Output(output), quality));
     }
 
+    ConsoleCapture console;  // declared first: outlives the jobs' worker threads' output
     QTemporaryDir out;
     JobManager manager;
 };
@@ -213,7 +213,7 @@ TEST_F(JobEngineTest, ARunRightAfterTheLastOneEndedStaysRunning) {
         job->Run();
         ASSERT_TRUE(WaitFor([&] { return job->IsCompleted(); }));
         job->Run();  // the previous worker may still be finishing
-        QThread::msleep(20);
+        QThread::msleep(50);
         EXPECT_TRUE(job->IsRunning() || job->IsCompleted()) << "round " << round;
         ASSERT_TRUE(WaitFor([&] { return Finished(job); }));
     }
@@ -333,9 +333,7 @@ TEST_F(JobEngineTest, TotalDeleteRemovesOnlyDeletedJobs) {
     const std::string jobFile = job->GetRecord()->GetPath();
 
     manager.TotalDelete(job->GetJobID(), true);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Only can TotalDelete deleted jobs!"),
-              std::string::npos);
-    testing::internal::CaptureStdout();
+    EXPECT_NE(console.Text().find("Only can TotalDelete deleted jobs!"), std::string::npos);
     EXPECT_TRUE(OSUtil::FileExists(jobFile));
 
     job->SetDeleted(true);

@@ -6,6 +6,7 @@
 #include "Util/OSUtil.h"
 #include "Util/TxtUtil.h"
 #include "job/JobManager.h"
+#include "support/ConsoleCapture.h"
 #include "support/JobFixtures.h"
 
 namespace {
@@ -16,9 +17,7 @@ class JobManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         JobFixtures::ClearJobFolder();
-        testing::internal::CaptureStdout();
     }
-    void TearDown() override { testing::internal::GetCapturedStdout(); }
 
     // A job listed as running, with made-up encoder output.
     JobPtr Listed(const std::vector<std::string>& encoderLines = {}) {
@@ -30,6 +29,7 @@ protected:
         return job;
     }
 
+    ConsoleCapture console;
     JobManager manager;
 };
 
@@ -120,10 +120,9 @@ TEST_F(JobManagerTest, UnknownIdsAreReportedAndIgnored) {
     manager.RunJob("nope");
     manager.StopJob("nope");
     manager.TotalDelete("nope", true);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(console.Text(),
               "Error,JobManager::RunJob,not find job in alljobs for jobID:nope\n"
               "Error,JobManager::StopJob,not find job in alljobs for jobID:nope\n");
-    testing::internal::CaptureStdout();
 }
 
 TEST_F(JobManagerTest, NewOutputNamesAvoidFilesAndListedJobs) {

@@ -6,6 +6,7 @@
 
 #include "job/JobManager.h"
 #include "job/UpdateGUIThread.h"
+#include "support/ConsoleCapture.h"
 #include "support/JobFixtures.h"
 #include "support/MediaFactory.h"
 
@@ -15,7 +16,6 @@ class UpdateGUIThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         JobFixtures::ClearJobFolder();
-        testing::internal::CaptureStdout();
     }
     void TearDown() override {
         publisher.requestInterruption();
@@ -23,9 +23,9 @@ protected:
         for (const auto& job : manager.AccessRunningJobs("get")) {
             manager.StopJob(job->GetJobID());
         }
-        testing::internal::GetCapturedStdout();
     }
 
+    ConsoleCapture console;
     JobManager manager;
     std::atomic<int> load{90};
     UpdateGUIThread publisher{manager, [this] { return load.load(); }};
