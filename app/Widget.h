@@ -2,21 +2,116 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
 
+class CustomTabStyle;
+class JobFile;
+class JobManager;
 class KeepAwake;
+class MyLabel;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class UpdateGUIThread;
 
-// The program's main window.
+// The program's main window: the running, completed and deleted job tables, adding files,
+// the job menus, the output folder, and the power-off question when all jobs are done.
 class Widget final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Widget(QWidget* parent = nullptr);
+    // manager: the jobs shown (the program's own by default; tests pass their own).
+    explicit Widget(QWidget* parent = nullptr, JobManager* manager = nullptr);
     ~Widget() override;
 
     // Tells the user, once per missing item, when the encoder tools next to the program are
     // missing. Never stops the program.
     void precondition_check();
 
+    void relocateGUI();
+    void place_lbMenu(int w, int h, bool create);
+    void init_tableWidgets();
+    void load_outputDir();
+    void load_existing_jobFile();
+    void stop_all_running_jobs();
+
+    // Table operations.
+    void UIOp_AddJobToRunning(const JobFile& record);
+    void UIOp_AddJobToCompleted(const JobFile& record);
+    void UIOp_AddJobToDeleted(const JobFile& record);
+    int UIOp_GetJobRow_Running(const std::string& jobId) const;
+    int UIOp_GetJobRow_Completed(const std::string& jobId) const;
+    int UIOp_GetJobRow_Deleted(const std::string& jobId) const;
+    std::string UIOp_GetJobIDOfRow(QTableWidget* table, int row) const;
+    void UIOp_UpdateJobProgress(const std::string& jobId, const std::string& leftTime,
+                                const std::string& progress);
+    void UIOp_JobDone(const std::string& jobId);
+
+    // The widgets, by role, for the window's own parts and for tests.
+    QTableWidget* RunningTable() const { return tableWidgetRunning_; }
+    QTableWidget* DoneTable() const { return tableWidgetDone_; }
+    QTableWidget* DeletedTable() const { return tableWidgetDel_; }
+    QTabWidget* Tabs() const { return tabWidget_; }
+    QLineEdit* OutputDirLine() const { return lineEditOutputDir_; }
+    QCheckBox* ShutdownBox() const { return checkBoxShutdown_; }
+
+public slots:
+    void on_btnAdd1File_clicked();
+    void update_jobsProgress_mainWindowUI(QString jobsProgress);
+    void slot_tableWidgetRunning_customContextMenuRequested(const QPoint& pos);
+    void slot_tableWidgetDone_customContextMenuRequested(const QPoint& pos);
+    void slot_tableWidgetDel_customContextMenuRequested(const QPoint& pos);
+    void slot_openInputAction_trigger();
+    void slot_openOutputAction_trigger();
+    void slot_startAction_trigger();
+    void slot_stopAction_trigger();
+    void slot_delAction_trigger();
+    void slot_totalDelAction_trigger();
+    void slot_delAllAction_trigger();
+    void slot_propertyAction_trigger();
+    void on_btnChangeOutput_clicked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void BuildForm();
+    void AddRow(QTableWidget* table, const JobFile& record, const char* left, const char* done);
+    int FindRow(QTableWidget* table, const std::string& jobId) const;
+    void ShowJobMenu(int tableNum, QTableWidget* table, const QPoint& pos);
+    QTableWidget* ContextTable() const;
+    // The job of the row the menu was opened on; empty when there is none.
+    std::string ContextJobId() const;
+    bool IsBusy(const std::string& jobId) const;
+    void ShowBusyNotice();
+    // After a job ended (completed or failed): the power-off question when asked for.
+    void OnJobFinished();
+    void UIOp_JobFailed(const std::string& jobId);
+
+    JobManager& manager_;
+    int contextTableNum = 0;
+    int contextRow = 0;
+    UpdateGUIThread* progressThread_ = nullptr;
+    MyLabel* lbMenu = nullptr;
+
+    QTabWidget* tabWidget_ = nullptr;
+    QWidget* tabRunning_ = nullptr;
+    QWidget* tabDone_ = nullptr;
+    QWidget* tabDel_ = nullptr;
+    QTableWidget* tableWidgetRunning_ = nullptr;
+    QTableWidget* tableWidgetDone_ = nullptr;
+    QTableWidget* tableWidgetDel_ = nullptr;
+    QPushButton* btnAdd1File_ = nullptr;
+    QLineEdit* lineEditOutputDir_ = nullptr;
+    QPushButton* btnChangeOutput_ = nullptr;
+    QCheckBox* checkBoxShutdown_ = nullptr;
+    QPushButton* btnLogin_ = nullptr;
+    QWidget* lbIcon_ = nullptr;
+    QWidget* lbName_ = nullptr;
+    CustomTabStyle* tabStyle_ = nullptr;
+
     std::unique_ptr<KeepAwake> keepAwake_;
 };

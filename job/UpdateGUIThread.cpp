@@ -33,12 +33,19 @@ void UpdateGUIThread::PublishAndSchedule() {
         emit signal_transcode_progress_update(QString::fromStdString(json));
     }
     if (manager_.GetQueueJobCount() < 1) {
-        msleep(500);
+        Pause(500);
     } else {
         std::cout << "UpdateGUIThread::run,calling queue job." << std::endl;
         if (cpuLoad_() < 80) {
             manager_.StartNextQueuedJob();
         }
     }
-    msleep(500);
+    Pause(500);
+}
+
+void UpdateGUIThread::Pause(int ms) {
+    // In short steps, so that a request to end is followed at once.
+    for (int slept = 0; slept < ms && !isInterruptionRequested(); slept += 50) {
+        msleep(50);
+    }
 }

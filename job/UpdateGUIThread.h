@@ -26,6 +26,7 @@ protected:
 private:
     // One cycle of the loop.
     void PublishAndSchedule();
+    void Pause(int ms);
 
     JobManager& manager_;
     std::function<int()> cpuLoad_;

@@ -1,0 +1,64 @@
+// Adding one file: pick, probe, refuse or choose a quality, create the job.
+#include <QFileDialog>
+#include <QMessageBox>
+#include <iostream>
+
+#include "Util/LogUtil.h"
+#include "Util/MediaInfo.h"
+#include "Util/OSUtil.h"
+#include "Util/UserSettings.h"
+#include "app/SettingWindow1File.h"
+#include "app/WaitingLoadingFile.h"
+#include "app/Widget.h"
+#include "job/JobManager.h"
+#include "transcode/InputCheck.h"
+
+void Widget::on_btnAdd1File_clicked() {
+    LogUtil::Info("Widget::on_btnAdd1File_clicked begin.");
+    std::string input;
+    {
+        QFileDialog dialog(this, "", "", "");
+        dialog.setWindowTitle("打开文件");
+        dialog.setNameFilter(
+            "All Video Formats(*.avi *.mp4 *.mkv *.wmv *.ts *.rm *.rmvb *.mpg *.mpeg *.3gp "
+            "*.3g2 *.asf *.divx *.flv *.m2ts *.mov *.m4v *.mtv *.ogg *.rv *.dat *.swf);;all "
+            "files (*.*)");
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return;
+        }
+        input = QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString();
+    }
+    std::cout << "inputFile:" << input << std::endl;
+    LogUtil::Info("Widget::on_btnAdd1File_clicked, start loading file:" + input);
+
+    WaitingLoadingFile loading(nullptr, input);
+    loading.exec();
+
+    // Files as wide as 4500 pixels are refused too: no quality level exists for them, and
+    // no job may start without an encoder command.
+    const std::string refusal = RefusalOf(MediaInfo::GetMediaInfo(input));
+    if (!refusal.empty()) {
+        QMessageBox::information(this, "提示", QString::fromStdString(refusal), QMessageBox::Ok);
+        return;
+    }
+
+    LogUtil::Info("Widget::on_btnAdd1File_clicked, open setting window.");
+    const std::string output =
+        manager_.GetUniqueOutputPath(UserSettings::Instance().OutputDir(), OSUtil::GetFileName(input));
+    SettingWindow1File settings(nullptr, input, output, false, "", &manager_);
+    settings.exec();
+    if (settings.IsCancel()) {
+        return;
+    }
+    const std::string quality = settings.Quality();
+    LogUtil::Info("Widget::on_btnAdd1File_clicked, generate job file,quality:" + quality +
+                  ",isCancel:false");
+    auto record = std::make_unique<JobFile>();
+    record->Create(input, output, quality, "h264", "mp4");
+    LogUtil::Info("Widget::on_btnAdd1File_clicked jobFile generated:" + record->GetPath());
+    UIOp_AddJobToRunning(*record);
+    manager_.AddJob(std::move(record));
+    LogUtil::Info("Widget::on_btnAdd1File_clicked end.");
+}
