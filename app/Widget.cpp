@@ -157,6 +157,10 @@ void Widget::relocateGUI() {
     lineEditOutputDir_->setGeometry(5, H - 35, W - 260, 30);
     lineEditOutputDir_->setEnabled(false);
     lineEditOutputDir_->setFont(QFont("微软雅黑", 12, 75));
+    // Display only, but it must stay readable: the default greyed-out text is too faint.
+    QPalette readable = lineEditOutputDir_->palette();
+    readable.setColor(QPalette::Disabled, QPalette::Text, QColor("#333333"));
+    lineEditOutputDir_->setPalette(readable);
     btnChangeOutput_->setGeometry(W - 255, H - 35, 60, 30);
     checkBoxShutdown_->setGeometry(W - 135, H - 35, 135, 30);
 
