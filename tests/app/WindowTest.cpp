@@ -1,0 +1,511 @@
+// The main window driven as a user drives it: tables, progress, job menus, actions, adding
+// a file, the power-off countdown and closing.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "Util/OSUtil.h"
+#include "Util/Platform.h"
+#include "Util/UserSettings.h"
+#include "app/CountDownMsgBox.h"
+#include "app/DisplayFormat.h"
+#include "app/Widget.h"
+#include "job/JobManager.h"
+#include "support/JobFixtures.h"
+#include "support/MediaFactory.h"
+#include "support/ModalDriver.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+QStringList Row(QTableWidget* table, int row) {
+    QStringList texts;
+    for (int column = 1; column < 4; ++column) {
+        texts << (table->item(row, column) ? table->item(row, column)->text() : QString("<none>"));
+    }
+    return texts;
+}
+
+QStringList Ids(QTableWidget* table) {
+    QStringList ids;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        ids << table->item(row, 0)->text();
+    }
+    return ids;
+}
+
+void Click(QWidget* parent, const QString& text) {
+    for (QAbstractButton* button : parent->findChildren<QAbstractButton*>()) {
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
+    }
+    QFAIL(qPrintable("no button " + text));
+}
+
+// A record on disk with the given flags; returns its id.
+std::string Record(const std::string& input, bool completed, bool stopped, bool deleted,
+                   const std::string& output = "/out/x_output.mp4") {
+    auto record = JobFixtures::NewRecord(input, output);
+    if (completed) record->SetIsCompleted(true);
+    if (stopped) record->SetIsStopped(true);
+    if (deleted) record->SetIsDeleted(true);
+    return record->GetJobID();
+}
+
+// The entries of a job menu as "text" or "(text)" when disabled.
+QStringList MenuEntries(QMenu* menu) {
+    QStringList entries;
+    for (QAction* action : menu->actions()) {
+        entries << (action->isEnabled() ? action->text() : "(" + action->text() + ")");
+    }
+    return entries;
+}
+
+QPoint CellCenter(QTableWidget* table, int row) {
+    return table->visualItemRect(table->item(row, 1)).center();
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<JobManager> manager;
+    std::unique_ptr<Widget> window;
+    int powerOffs = 0;
+
+    Widget& Open() {
+        window = std::make_unique<Widget>(nullptr, manager.get());
+        window->show();
+        return *window;
+    }
+
+    // Opens the job menu on a row, hands the menu to inspect, chooses entry (or none), and
+    // answers the dialogs that follow with then.
+    void OpenMenu(int tableNum, int row, std::function<void(QMenu*)> inspect,
+                  const QString& choose = {}, std::vector<ModalDriver::Handler> then = {}) {
+        QTableWidget* tables[] = {window->RunningTable(), window->DoneTable(), window->DeletedTable()};
+        QTableWidget* table = tables[tableNum - 1];
+        ModalDriver driver;
+        driver.Then([&](QWidget* widget) {
+            auto* menu = qobject_cast<QMenu*>(widget);
+            QVERIFY(menu);
+            inspect(menu);
+            for (QAction* action : menu->actions()) {
+                if (action->text() == choose) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            }
+            menu->close();
+        });
+        for (ModalDriver::Handler& handler : then) {
+            driver.Then(std::move(handler));
+        }
+        const QPoint pos = CellCenter(table, row);
+        if (tableNum == 1) window->slot_tableWidgetRunning_customContextMenuRequested(pos);
+        if (tableNum == 2) window->slot_tableWidgetDone_customContextMenuRequested(pos);
+        if (tableNum == 3) window->slot_tableWidgetDel_customContextMenuRequested(pos);
+        QVERIFY(driver.Done());
+        QCOMPARE(driver.Unexpected(), 0);
+    }
+
+private slots:
+    void initTestCase() {
+        TestEnvironment::Isolate();
+        Platform::SetPowerOffAction([this] { ++powerOffs; });
+    }
+
+    void init() {
+        JobFixtures::ClearJobFolder();
+        manager = std::make_unique<JobManager>();
+        powerOffs = 0;
+    }
+
+    void cleanup() {
+        for (const auto& job : manager->AccessRunningJobs("get")) {
+            manager->StopJob(job->GetJobID());
+        }
+        window.reset();
+    }
+
+    void displayTexts_data() {
+        QTest::addColumn<QString>("leftTime");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("progress");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("under a minute") << "59.9" << "59 秒" << "0.123456" << "12.35%";
+        QTest::newRow("a minute") << "60" << "00:01:00" << "0.5" << "50.00%";
+        QTest::newRow("hours") << "3725" << "01:02:05" << "1" << "100.00%";
+        QTest::newRow("many hours") << "360000" << "100:00:00" << "0" << "0.00%";
+        QTest::newRow("unknown") << "-1" << "计算中" << "-1" << "初始化";
+        QTest::newRow("queued") << "排队中" << "排队中" << "排队中" << "排队中";
+        QTest::newRow("failed") << "转码失败" << "转码失败" << "转码失败" << "转码失败";
+        QTest::newRow("stopped") << "stopped" << "stopped" << "stopped" << "stopped";
+    }
+
+    void displayTexts() {
+        QFETCH(QString, leftTime);
+        QFETCH(QString, left);
+        QFETCH(QString, progress);
+        QFETCH(QString, done);
+        QCOMPARE(QString::fromStdString(DisplayFormat::FormatLeftTime(leftTime.toStdString())), left);
+        QCOMPARE(QString::fromStdString(DisplayFormat::FormatProgress(progress.toStdString())), done);
+    }
+
+    void earlierJobsAreLoadedIntoTheirTables() {
+        const std::string idle = Record("/in/idle.mkv", false, false, false);
+        const std::string stopped = Record("/in/stopped.mkv", false, true, false);
+        const std::string done = Record("/in/done.mkv", true, false, false);
+        const std::string trashDone = Record("/in/trash-done.mkv", true, false, true);
+        const std::string trashStopped = Record("/in/trash-stopped.mkv", true, true, true);
+        const std::string trashIdle = Record("/in/trash-idle.mkv", false, false, true);
+        Widget& w = Open();
+        QCOMPARE(w.windowTitle(), QString("Tranzio 1.1 - 支持将任意格式转码为mp4"));
+        QCOMPARE(w.Tabs()->count(), 3);
+        QCOMPARE(w.Tabs()->tabText(1), QString("己完成"));
+        QCOMPARE(w.RunningTable()->rowCount(), 2);
+        QCOMPARE(Row(w.RunningTable(), 0), (QStringList{"/in/idle.mkv", "-:-:-", "0.00%"}));
+        QCOMPARE(Row(w.RunningTable(), 1), (QStringList{"/in/stopped.mkv", "Stopped", "Stopped"}));
+        QCOMPARE(Row(w.DoneTable(), 0), (QStringList{"/in/done.mkv", "0 秒", "100.00%"}));
+        QCOMPARE(Row(w.DeletedTable(), 0), (QStringList{"/in/trash-done.mkv", "0 秒", "100.00%"}));
+        QCOMPARE(Row(w.DeletedTable(), 1), (QStringList{"/in/trash-stopped.mkv", "Stopped", "Stopped"}));
+        QCOMPARE(Row(w.DeletedTable(), 2), (QStringList{"/in/trash-idle.mkv", "-:-:-", "0.00%"}));
+        QCOMPARE(Ids(w.DeletedTable()), (QStringList{QString::fromStdString(trashDone),
+                                                     QString::fromStdString(trashStopped),
+                                                     QString::fromStdString(trashIdle)}));
+        QVERIFY(w.RunningTable()->isColumnHidden(0));
+        QCOMPARE(manager->GetRunningListCount(), 0);
+        Q_UNUSED(idle);
+        Q_UNUSED(stopped);
+        Q_UNUSED(done);
+    }
+
+    void layoutAtTheMinimumSize() {
+        Widget& w = Open();
+        QCOMPARE(w.size(), QSize(800, 600));
+        QCOMPARE(w.RunningTable()->size(), QSize(702, 511));
+        QCOMPARE(w.OutputDirLine()->width(), 540);
+        QVERIFY(w.OutputDirLine()->text().startsWith(" 输出目录:    "));
+        w.resize(700, 500);
+        QCOMPARE(w.size(), QSize(800, 600));
+        w.resize(1000, 700);
+        QCOMPARE(w.RunningTable()->size(), QSize(902, 611));
+    }
+
+    void progressTextsUpdateAndMoveRows() {
+        const std::string running = Record("/in/a.mkv", false, false, false);
+        const std::string other = Record("/in/b.mkv", false, false, false);
+        Widget& w = Open();
+        const QString id = QString::fromStdString(running);
+        w.update_jobsProgress_mainWindowUI("{\"" + id + "\":\"3725.000000|0.123456\",\"" +
+                                           QString::fromStdString(other) + "\":\"排队中|排队中\"}");
+        QCOMPARE(Row(w.RunningTable(), 0), (QStringList{"/in/a.mkv", "01:02:05", "12.35%"}));
+        QCOMPARE(Row(w.RunningTable(), 1), (QStringList{"/in/b.mkv", "排队中", "排队中"}));
+
+        w.update_jobsProgress_mainWindowUI("{\"" + id + "\":\"0.000000|1.000000\"}");
+        QCOMPARE(w.RunningTable()->rowCount(), 1);
+        QCOMPARE(Row(w.DoneTable(), 0), (QStringList{"/in/a.mkv", "0 秒", "100.00%"}));
+        // Reported finished again: accepted, nothing moves.
+        w.update_jobsProgress_mainWindowUI("{\"" + id + "\":\"0.000000|1.000000\"}");
+        QCOMPARE(w.DoneTable()->rowCount(), 1);
+        // Unknown ids are ignored.
+        w.update_jobsProgress_mainWindowUI("{\"no-such-job\":\"1.0|0.5\"}");
+        QCOMPARE(Row(w.RunningTable(), 0), (QStringList{"/in/b.mkv", "排队中", "排队中"}));
+    }
+
+    void jobMenuEnablesTheEntriesThatApply() {
+        const std::string idle = Record("/in/idle.mkv", false, true, false);
+        Record("/in/done.mkv", true, false, false);
+        Record("/in/trash.mkv", true, false, true);
+        QTemporaryDir out;
+        Widget& w = Open();
+        const auto busy = manager->AddJob(JobFixtures::NewRecord(
+            MediaFactory::Make("long.mp4"), (out.path() + "/busy.mp4").toStdString()));
+        w.UIOp_AddJobToRunning(*busy->GetRecord());
+        const auto queued = manager->AddJob(JobFixtures::NewRecord(
+            MediaFactory::Make("long.mp4"), (out.path() + "/queued.mp4").toStdString()));
+        w.UIOp_AddJobToRunning(*queued->GetRecord());
+
+        const QStringList idleEntries = {"打开输入文件所在目录", "打开输出文件所在目录", "再次转码",
+                                         "(停止转码)", "删除", "(彻底删除)", "(清空垃圾箱)", "属性"};
+        const QStringList busyEntries = {"打开输入文件所在目录", "打开输出文件所在目录", "(再次转码)",
+                                         "停止转码", "删除", "(彻底删除)", "(清空垃圾箱)", "属性"};
+        const QStringList doneEntries = {"打开输入文件所在目录", "打开输出文件所在目录", "(再次转码)",
+                                         "(停止转码)", "删除", "(彻底删除)", "(清空垃圾箱)", "属性"};
+        const QStringList trashEntries = {"打开输入文件所在目录", "打开输出文件所在目录", "(再次转码)",
+                                          "(停止转码)", "(删除)", "彻底删除", "清空垃圾箱", "属性"};
+        QStringList seen;
+        OpenMenu(1, 0, [&](QMenu* menu) { seen = MenuEntries(menu); });
+        QCOMPARE(seen, idleEntries);
+        OpenMenu(1, 1, [&](QMenu* menu) { seen = MenuEntries(menu); });
+        QCOMPARE(seen, busyEntries);
+        OpenMenu(1, 2, [&](QMenu* menu) { seen = MenuEntries(menu); });
+        QCOMPARE(seen, busyEntries);
+        OpenMenu(2, 0, [&](QMenu* menu) { seen = MenuEntries(menu); });
+        QCOMPARE(seen, doneEntries);
+        OpenMenu(3, 0, [&](QMenu* menu) { seen = MenuEntries(menu); });
+        QCOMPARE(seen, trashEntries);
+
+        // Stopping the queued job from its menu.
+        OpenMenu(1, 2, [](QMenu*) {}, "停止转码");
+        QVERIFY(queued->IsStopped());
+        QCOMPARE(Row(w.RunningTable(), 2).mid(1), (QStringList{"stopped", "stopped"}));
+        QCOMPARE(manager->GetQueueJobCount(), 0);
+
+        // A click beside the rows opens no menu.
+        ModalDriver none;
+        w.slot_tableWidgetRunning_customContextMenuRequested(QPoint(5, 480));
+        QTest::qWait(100);
+        QCOMPARE(none.Unexpected(), 0);
+        Q_UNUSED(idle);
+    }
+
+    void deleteMovesToTheTrashAndTotalDeleteRemoves() {
+        QTemporaryDir out;
+        const std::string outputA = (out.path() + "/a_output.mp4").toStdString();
+        const std::string outputB = (out.path() + "/b_output.mp4").toStdString();
+        for (const std::string& output : {outputA, outputB}) {
+            QFile file(QString::fromStdString(output));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const std::string a = Record("/in/a.mkv", true, false, false, outputA);
+        const std::string b = Record("/in/b.mkv", true, false, false, outputB);
+        Widget& w = Open();
+
+        OpenMenu(2, 0, [](QMenu*) {}, "删除");
+        QCOMPARE(w.DeletedTable()->rowCount(), 1);
+        QCOMPARE(w.DoneTable()->rowCount(), 1);
+        QVERIFY(JobFixtures::Reload(*manager->GetJob(a)->GetRecord())->GetIsDeleted());
+
+        // Total delete, keeping the output: the check box is cleared before the answer.
+        OpenMenu(3, 0, [](QMenu*) {}, "彻底删除", {[](QWidget* box) {
+                     auto* messageBox = qobject_cast<QMessageBox*>(box);
+                     QVERIFY(messageBox);
+                     QCOMPARE(messageBox->text(), QString("你确定要彻底删除这个转码任务么?"));
+                     QVERIFY(messageBox->checkBox()->isChecked());
+                     messageBox->checkBox()->setChecked(false);
+                     Click(box, "确定,立即删除!");
+                 }});
+        QCOMPARE(w.DeletedTable()->rowCount(), 0);
+        QVERIFY(!manager->GetJob(a));
+        QVERIFY(OSUtil::FileExists(outputA));
+
+        // The second job: kept at first, then deleted from the trash with its output.
+        OpenMenu(2, 0, [](QMenu*) {}, "删除");
+        QCOMPARE(w.DeletedTable()->rowCount(), 1);
+        OpenMenu(3, 0, [](QMenu*) {}, "彻底删除", {[](QWidget* box) { Click(box, "取消,暂不删除!"); }});
+        QCOMPARE(w.DeletedTable()->rowCount(), 1);
+        QVERIFY(OSUtil::FileExists(outputB));
+        OpenMenu(3, 0, [](QMenu*) {}, "彻底删除", {[](QWidget* box) { Click(box, "确定,立即删除!"); }});
+        QCOMPARE(w.DeletedTable()->rowCount(), 0);
+        QVERIFY(!OSUtil::FileExists(outputB));
+        QVERIFY(JobFile::ListJobFiles().empty());
+        Q_UNUSED(b);
+    }
+
+    void emptyingTheTrashKeepsOutputs() {
+        QTemporaryDir out;
+        const std::string output = (out.path() + "/kept.mp4").toStdString();
+        QFile file(QString::fromStdString(output));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 3; ++i) {
+            Record("/in/" + std::to_string(i), true, false, true, output);
+        }
+        Widget& w = Open();
+        OpenMenu(3, 1, [](QMenu*) {}, "清空垃圾箱", {[](QWidget* box) {
+                     QCOMPARE(box->windowTitle(), QString("清空垃圾箱"));
+                     qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+                 }});
+        QTRY_COMPARE(w.DeletedTable()->rowCount(), 0);
+        QVERIFY(JobFile::ListJobFiles().empty());
+        QVERIFY(OSUtil::FileExists(output));
+    }
+
+    void addingAFileConvertsItAndTheCountdownPowersOff() {
+        QTemporaryDir out;
+        UserSettings::Instance().SetOutputDir(out.path().toStdString());
+        const QString input = QString::fromStdString(MediaFactory::Make("av.mp4"));
+        Widget& w = Open();
+        w.ShutdownBox()->setChecked(true);
+
+        ModalDriver user;
+        user.Ignore("WaitingLoadingFile")
+            .Then([&](QWidget* dialog) {
+                auto* files = qobject_cast<QFileDialog*>(dialog);
+                QVERIFY(files);
+                QCOMPARE(files->windowTitle(), QString("打开文件"));
+                // Typed into the name field, as a user does.
+                const QFileInfo file(input);
+                files->setDirectory(file.absolutePath());
+                auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+                QVERIFY(name);
+                name->setText(file.fileName());
+                static_cast<QDialog*>(files)->accept();
+            })
+            .Then([](QWidget* dialog) {
+                QCOMPARE(dialog->windowTitle(), QString("编码参数设置"));
+                auto* levels = dialog->findChild<QComboBox*>();
+                QCOMPARE(levels->currentText(), QString("95%(推荐)"));
+                levels->setCurrentText("90%");
+                Click(dialog, "开始转码");
+            })
+            .Then([](QWidget* box) {
+                // The countdown, driven to its end without waiting a minute.
+                auto* countdown = qobject_cast<CountDownMsgBox*>(box);
+                QVERIFY(countdown);
+                QVERIFY(countdown->text().contains("60 秒后将关机"));
+                for (int tick = 0; tick < 61; ++tick) {
+                    countdown->Tick();
+                }
+            });
+        QTimer::singleShot(0, &w, &Widget::on_btnAdd1File_clicked);
+        QTRY_COMPARE_WITH_TIMEOUT(w.DoneTable()->rowCount(), 1, 60000);
+        QCOMPARE(w.RunningTable()->rowCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(powerOffs, 1, 5000);
+        const auto record = manager->AccessAllJobs("get").front()->GetRecord();
+        QCOMPARE(QString::fromStdString(record->GetQuality()), QString("90"));
+        QCOMPARE(QString::fromStdString(record->GetOutputFile()), out.path() + "/av_output.mp4");
+        QVERIFY(record->GetIsCompleted());
+    }
+
+    void addingRefusesFilesItCannotConvert_data() {
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("text") << "text.txt" << "非视频文件不支持!";
+        QTest::newRow("audio only") << "audio.m4a" << "纯音频文件不支持!";
+        QTest::newRow("4500 wide") << "w4500.mkv" << "仅支持4k(包含4k)以下文件!";
+        QTest::newRow("479 wide") << "w479.mkv" << "宽度小于480的文件不支持!";
+    }
+
+    void addingRefusesFilesItCannotConvert() {
+        QFETCH(QString, media);
+        QFETCH(QString, notice);
+        const QFileInfo file(QString::fromStdString(MediaFactory::Make(media.toStdString())));
+        Widget& w = Open();
+        ModalDriver user;
+        QString shown;
+        user.Ignore("WaitingLoadingFile")
+            .Then([&](QWidget* dialog) {
+                auto* files = qobject_cast<QFileDialog*>(dialog);
+                files->setDirectory(file.absolutePath());
+                files->findChild<QLineEdit*>("fileNameEdit")->setText(file.fileName());
+                static_cast<QDialog*>(files)->accept();
+            })
+            .Then([&](QWidget* box) {
+                shown = qobject_cast<QMessageBox*>(box)->text();
+                qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+            });
+        w.on_btnAdd1File_clicked();
+        QCOMPARE(shown, notice);
+        QCOMPARE(w.RunningTable()->rowCount(), 0);
+        QVERIFY(JobFile::ListJobFiles().empty());
+    }
+
+    void escapingTheLoadingDialogIsHarmless() {
+        const QFileInfo file(QString::fromStdString(MediaFactory::CopyAs("long.mp4", "escape.mp4")));
+        Widget& w = Open();
+        ModalDriver user;
+        user.Then([&](QWidget* dialog) {
+                auto* files = qobject_cast<QFileDialog*>(dialog);
+                files->setDirectory(file.absolutePath());
+                files->findChild<QLineEdit*>("fileNameEdit")->setText(file.fileName());
+                static_cast<QDialog*>(files)->accept();
+            })
+            .Then([](QWidget* loading) {
+                // Pressed at once, most likely while the probe still runs.
+                if (QString(loading->metaObject()->className()) == "WaitingLoadingFile") {
+                    QTest::keyClick(loading, Qt::Key_Escape);
+                } else {
+                    Click(loading, "取消");  // the probe was quicker
+                }
+            })
+            .Then([](QWidget* settings) {
+                if (settings->isVisible()) {
+                    Click(settings, "取消");
+                }
+            });
+        w.on_btnAdd1File_clicked();
+        QTest::qWait(300);
+        QCOMPARE(w.RunningTable()->rowCount(), 0);
+        QVERIFY(JobFile::ListJobFiles().empty());
+    }
+
+    void cancellingTheCountdownKeepsTheMachineOn() {
+        const std::string id = Record("/in/a.mkv", false, false, false);
+        Widget& w = Open();
+        w.ShutdownBox()->setChecked(true);
+        ModalDriver cancel;
+        cancel.Then([](QWidget* box) { Click(box, "取消关机!"); });
+        w.update_jobsProgress_mainWindowUI("{\"" + QString::fromStdString(id) + "\":\"0|1\"}");
+        QVERIFY(cancel.Done());
+        QCOMPARE(powerOffs, 0);
+        QVERIFY(w.ShutdownBox()->isChecked());
+    }
+
+    void aFailedJobKeepsItsRowCanRunAgainAndCountsAsDone() {
+        const std::string id = Record("/in/broken.mkv", false, false, false);
+        Widget& w = Open();
+        w.ShutdownBox()->setChecked(true);
+        {
+            ModalDriver countdown;
+            countdown.Then([](QWidget* box) { Click(box, "取消关机!"); });
+            w.update_jobsProgress_mainWindowUI("{\"" + QString::fromStdString(id) +
+                                               "\":\"转码失败|转码失败\"}");
+            QVERIFY(countdown.Done());
+        }
+        QCOMPARE(Row(w.RunningTable(), 0), (QStringList{"/in/broken.mkv", "转码失败", "转码失败"}));
+        QStringList seen;
+        OpenMenu(1, 0, [&](QMenu* menu) { seen = MenuEntries(menu); });
+        QCOMPARE(seen.at(2), QString("再次转码"));
+    }
+
+    void closingAsksWhileJobsRun() {
+        QTemporaryDir out;
+        Widget& w = Open();
+        const auto job = manager->AddJob(JobFixtures::NewRecord(
+            MediaFactory::Make("long.mp4"), (out.path() + "/long.mp4").toStdString()));
+        w.UIOp_AddJobToRunning(*job->GetRecord());
+
+        {
+            ModalDriver stay;
+            stay.Then([](QWidget* box) {
+                QCOMPARE(qobject_cast<QMessageBox*>(box)->informativeText(),
+                         QString("确认退出? 如退出,所有正在转码的任务将被停止!!!"));
+                qobject_cast<QMessageBox*>(box)->button(QMessageBox::Cancel)->click();
+            });
+            QVERIFY(!w.close());
+            QVERIFY(w.isVisible());
+            QVERIFY(job->IsRunning());
+        }
+        ModalDriver leave;
+        leave.Then([](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click(); });
+        QVERIFY(w.close());
+        QVERIFY(job->IsStopped());
+        QCOMPARE(Row(w.RunningTable(), 0).mid(1), (QStringList{"stopped", "stopped"}));
+    }
+
+    void closingWithOnlyFinishedJobsDoesNotAsk() {
+        Record("/in/done.mkv", true, false, false);
+        Widget& w = Open();
+        ModalDriver nobody;
+        QVERIFY(w.close());
+        QCOMPARE(nobody.Unexpected(), 0);
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "WindowTest.moc"
