@@ -56,6 +56,9 @@ void Click(QWidget* parent, const QString& text) {
 // A record on disk with the given flags; returns its id.
 std::string Record(const std::string& input, bool completed, bool stopped, bool deleted,
                    const std::string& output = "/out/x_output.mp4") {
+    // Job files are listed by the time they were written (to the millisecond): keep the
+    // records of a test apart, as a user's jobs are.
+    QThread::msleep(5);
     auto record = JobFixtures::NewRecord(input, output);
     if (completed) record->SetIsCompleted(true);
     if (stopped) record->SetIsStopped(true);
