@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "BenchmarkSupport.h"
 #include "Util/LogUtil.h"
 #include "job/JobV3.h"
 #include "support/MediaFactory.h"
@@ -22,12 +23,6 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
-
-class NullBuffer final : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 double ThroughEngine(const std::string& input, const std::string& output) {
     auto record = std::make_unique<JobFile>();
@@ -71,7 +66,7 @@ int main(int argc, char** argv) {
     const std::string engineOutput = (out.path() + "/engine.mp4").toStdString();
     const std::string directOutput = (out.path() + "/direct.mp4").toStdString();
 
-    NullBuffer discard;
+    BenchmarkSupport::NullBuffer discard;
     std::streambuf* console = std::cout.rdbuf(&discard);
     std::vector<double> engine;
     std::vector<double> direct;

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sys/resource.h>
 
+#include "BenchmarkSupport.h"
 #include "Util/LogUtil.h"
 #include "Util/Workspace.h"
 #include "job/FFmpegOutputParser.h"
@@ -21,27 +22,6 @@ namespace {
 const std::string kProgressLine =
     "frame= 1250 fps= 50 q=28.0 size=   10240kB time=00:00:50.00 bitrate= 838.9kbits/s "
     "speed=2.00x";
-
-// The engine's console lines cost a terminal write each; benchmarks discard them.
-class NullBuffer final : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-long RssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 10, '\n');
-    }
-    return 0;
-}
 
 double ProcessCpuSeconds() {
     timespec now{};
@@ -98,10 +78,10 @@ void BM_LoadJobFiles(benchmark::State& state) {
     }
     for (auto _ : state) {
         JobManager manager;
-        const long before = RssKiB();
+        const long before = BenchmarkSupport::RssKiB();
         const auto jobs = manager.LoadJobFiles();
         state.counters["jobs"] = static_cast<double>(jobs.size());
-        state.counters["rss_delta_MiB"] = (RssKiB() - before) / 1024.0;
+        state.counters["rss_delta_MiB"] = (BenchmarkSupport::RssKiB() - before) / 1024.0;
     }
 }
 BENCHMARK(BM_LoadJobFiles)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -127,16 +107,5 @@ int main(int argc, char** argv) {
     TestEnvironment::Isolate();
     QCoreApplication application(argc, argv);
     LogUtil::EchoToStderr(false);
-    benchmark::Initialize(&argc, argv);
-    // The report goes to the real standard output, the engine's lines nowhere.
-    std::ostream report(std::cout.rdbuf());
-    NullBuffer discard;
-    std::streambuf* console = std::cout.rdbuf(&discard);
-    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
-    reporter.SetOutputStream(&report);
-    reporter.SetErrorStream(&std::cerr);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::cout.rdbuf(console);
-    return 0;
+    return BenchmarkSupport::RunBenchmarks(argc, argv);
 }

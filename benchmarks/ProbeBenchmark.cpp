@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include "BenchmarkSupport.h"
 #include "Util/FFprobeUtil.h"
 #include "Util/LogUtil.h"
 #include "Util/MediaInfo.h"
@@ -72,8 +73,5 @@ int main(int argc, char** argv) {
     TestEnvironment::Isolate();
     QCoreApplication application(argc, argv);
     LogUtil::EchoToStderr(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchmarkSupport::RunBenchmarks(argc, argv);
 }

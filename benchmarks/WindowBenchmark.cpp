@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "BenchmarkSupport.h"
 #include "Util/LogUtil.h"
 #include "Util/SimpleJson.h"
 #include "Util/Workspace.h"
@@ -17,26 +18,6 @@
 #include "support/TestEnvironment.h"
 
 namespace {
-
-class NullBuffer final : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-long RssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 10, '\n');
-    }
-    return 0;
-}
 
 // Job files in every state, as an earlier run leaves them.
 void WriteJobFiles(int count) {
@@ -61,7 +42,7 @@ void BM_StartupWithJobFiles(benchmark::State& state) {
         window.show();
         QApplication::processEvents();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        state.counters["rss_MiB"] = RssKiB() / 1024.0;
+        state.counters["rss_MiB"] = BenchmarkSupport::RssKiB() / 1024.0;
         state.counters["rows"] = window.RunningTable()->rowCount() + window.DoneTable()->rowCount() +
                                  window.DeletedTable()->rowCount();
     }
@@ -93,15 +74,5 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     LogUtil::EchoToStderr(false);
-    benchmark::Initialize(&argc, argv);
-    std::ostream report(std::cout.rdbuf());
-    NullBuffer discard;
-    std::streambuf* console = std::cout.rdbuf(&discard);
-    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
-    reporter.SetOutputStream(&report);
-    reporter.SetErrorStream(&std::cerr);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::cout.rdbuf(console);
-    return 0;
+    return BenchmarkSupport::RunBenchmarks(argc, argv);
 }

@@ -151,26 +151,23 @@ void JobManager::TotalDelete(const std::string& jobID, bool deleteOutput) {
     AccessAllJobs("remove", job);
 }
 
-int JobManager::GetExeJobCount() {
+int JobManager::CountListed(bool (JobV3::*state)() const, const char* label) {
     const JobList jobs = AccessRunningJobs("get");
     if (jobs.empty()) {
         return 0;
     }
-    const int count = static_cast<int>(
-        std::count_if(jobs.begin(), jobs.end(), [](const JobPtr& job) { return job->IsRunning(); }));
-    std::cout << "JobManager::GetExeJobCount:" << count << std::endl;
+    const int count = static_cast<int>(std::count_if(
+        jobs.begin(), jobs.end(), [state](const JobPtr& job) { return (job.get()->*state)(); }));
+    std::cout << label << count << std::endl;
     return count;
 }
 
+int JobManager::GetExeJobCount() {
+    return CountListed(&JobV3::IsRunning, "JobManager::GetExeJobCount:");
+}
+
 int JobManager::GetQueueJobCount() {
-    const JobList jobs = AccessRunningJobs("get");
-    if (jobs.empty()) {
-        return 0;
-    }
-    const int count = static_cast<int>(
-        std::count_if(jobs.begin(), jobs.end(), [](const JobPtr& job) { return job->IsQueued(); }));
-    std::cout << "JobManager::GetQueueJobCount:" << count << std::endl;
-    return count;
+    return CountListed(&JobV3::IsQueued, "JobManager::GetQueueJobCount:");
 }
 
 int JobManager::GetRunningListCount() { return static_cast<int>(AccessRunningJobs("get").size()); }

@@ -61,6 +61,8 @@ private:
     static JobList Access(std::mutex& mutex, JobList& list, const std::string& op,
                           const JobPtr& job);
     void StartOrQueue(const JobPtr& job, bool makePlaceholder);
+    // Jobs in runningjobs in the given state; prints label and the count when any is listed.
+    int CountListed(bool (JobV3::*state)() const, const char* label);
 
     std::mutex alljobsMutex_;  // guards alljobs_
     JobList alljobs_;
