@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QSharedMemory>
 #include <QSystemSemaphore>
 #include <QtTest>
@@ -10,7 +12,7 @@
 #include "app/Startup.h"
 #include "app/Widget.h"
 #include "support/ChildProcess.h"
-#include "support/ModalAnswerer.h"
+#include "support/ModalDriver.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -59,16 +61,21 @@ private slots:
         auto first = StartTranzio();
         QTRY_VERIFY_WITH_TIMEOUT(MarkIsHeld(), 10000);
 
-        ModalAnswerer answerer;
+        QStringList notice;
+        ModalDriver user;
+        user.Then([&notice](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            notice << box->windowTitle() << box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
         bool windowShown = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] { windowShown |= ShownMainWindow() != nullptr; });
         watch.start(10);
         QCOMPARE(RunTranzio(), 0);
 
-        QCOMPARE(answerer.Seen().size(), 1);
-        QCOMPARE(answerer.Seen().first().title, QString("提示"));
-        QCOMPARE(answerer.Seen().first().text, QString("程序己运行!"));
+        QCOMPARE(notice, (QStringList{"提示", "程序己运行!"}));
+        QCOMPARE(user.Unexpected(), 0);
         QVERIFY(!windowShown);
         QVERIFY(first->Running());
         QVERIFY(!first->Output().contains(kAlreadyRunning));
@@ -80,7 +87,7 @@ private slots:
         first->Signal(SIGKILL);
         QVERIFY(first->WaitForExit());
 
-        ModalAnswerer answerer;
+        ModalDriver noBoxes;
         QString title;
         QTimer closer;
         connect(&closer, &QTimer::timeout, [&] {
@@ -92,7 +99,7 @@ private slots:
         closer.start(10);
         QCOMPARE(RunTranzio(), 0);
         QCOMPARE(title, QString("Tranzio 1.1 - 支持将任意格式转码为mp4"));
-        QVERIFY(answerer.Seen().isEmpty());
+        QCOMPARE(noBoxes.Unexpected(), 0);
         QVERIFY(!MarkIsHeld());  // released with its owner
     }
 

@@ -6,7 +6,7 @@
 #include "Util/OSUtil.h"
 #include "app/PreconditionCheck.h"
 #include "app/Widget.h"
-#include "support/ModalAnswerer.h"
+#include "support/ModalDriver.h"
 #include "support/TestEnvironment.h"
 
 class WidgetTest : public QObject {
@@ -16,14 +16,14 @@ private slots:
     void initTestCase() { TestEnvironment::Isolate(); }
 
     void windowHasItsTitleAndSizeAndNoNotices() {
-        ModalAnswerer answerer;
+        ModalDriver noBoxes;
         Widget window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QString("Tranzio 1.1 - 支持将任意格式转码为mp4"));
         QCOMPARE(window.minimumSize(), QSize(800, 600));
         QCOMPARE(window.size(), QSize(800, 600));
-        QVERIFY2(answerer.Seen().isEmpty(), "the build puts both tools into bin/");
+        QCOMPARE(noBoxes.Unexpected(), 0);  // the build puts both tools into bin/
     }
 
     void missingPreconditions_data() {
