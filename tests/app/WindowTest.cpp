@@ -16,6 +16,7 @@
 #include "Util/OSUtil.h"
 #include "Util/Platform.h"
 #include "Util/UserSettings.h"
+#include "Util/Workspace.h"
 #include "app/CountDownMsgBox.h"
 #include "app/DisplayFormat.h"
 #include "app/Widget.h"
@@ -499,6 +500,28 @@ private slots:
         QVERIFY(w.close());
         QVERIFY(job->IsStopped());
         QCOMPARE(Row(w.RunningTable(), 0).mid(1), (QStringList{"stopped", "stopped"}));
+    }
+
+    void theOutputFolderCanBeChangedAndIsKept() {
+        QTemporaryDir chosen;
+        Widget& w = Open();
+        ModalDriver user;
+        user.Then([&](QWidget* dialog) {
+            auto* folders = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(folders);
+            QCOMPARE(folders->windowTitle(), QString("请选择一个输出目录"));
+            folders->setDirectory(QFileInfo(chosen.path()).absolutePath());
+            folders->findChild<QLineEdit*>("fileNameEdit")->setText(QFileInfo(chosen.path()).fileName());
+            static_cast<QDialog*>(folders)->accept();
+        });
+        w.on_btnChangeOutput_clicked();
+        QCOMPARE(w.OutputDirLine()->text(), " 输出目录:    " + chosen.path());
+        window.reset();
+        // The next start shows it again.
+        QCOMPARE(Open().OutputDirLine()->text(), " 输出目录:    " + chosen.path());
+        QCOMPARE(QString::fromStdString(UserSettings(OSUtil::JoinPath(Workspace::Root(), "UserSettings.config"))
+                                            .OutputDir()),
+                 chosen.path());
     }
 
     void closingWithOnlyFinishedJobsDoesNotAsk() {
