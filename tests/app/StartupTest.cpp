@@ -24,7 +24,9 @@ std::unique_ptr<ChildProcess> StartTranzio() {
 }
 
 // True once some process holds the single-instance mark. Looks under the start-up lock, as
-// a starting instance does, so that the look cannot race with another start.
+// a starting instance does, so that the look cannot race with another start. Looking also
+// removes the mark of an instance that was killed, while its key file still exists: a
+// later test's key file may reuse the inode, and with it the key, of this one.
 bool MarkIsHeld() {
     QSystemSemaphore startupLock("Tranzio", 1, QSystemSemaphore::Open);
     startupLock.acquire();
@@ -118,6 +120,8 @@ private slots:
             a->Signal(SIGKILL);
             b->Signal(SIGKILL);
             QVERIFY(a->WaitForExit() && b->WaitForExit());
+            MarkIsHeld();  // the first look removes the killed instance's mark
+            QVERIFY(!MarkIsHeld());
         }
     }
 
@@ -127,9 +131,12 @@ private slots:
         QFile::remove(marker);
         auto tranzio = StartTranzio();
         // Logging (and with it the crash hook) starts with the window's first log line.
-        QVERIFY(tranzio->WaitForOutput("Widget::precondition_check begin"));
+        QVERIFY2(tranzio->WaitForOutput("Widget::precondition_check begin"),
+                 qPrintable(tranzio->Output().right(2000)));
         tranzio->Signal(SIGSEGV);
         QVERIFY(tranzio->WaitForExit());
+        MarkIsHeld();  // the first look removes the crashed instance's mark
+        QVERIFY(!MarkIsHeld());
         QFile dump(marker);
         QVERIFY(dump.open(QIODevice::ReadOnly));
         QVERIFY(dump.readAll().contains("SIGSEGV"));
