@@ -296,10 +296,13 @@ TEST_F(JobFails, WhenTheDiskIsFull) {
     if (::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=64k") != 0) {
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
     }
+    const struct Unmount {
+        QByteArray folder;
+        ~Unmount() { ::umount2(folder.constData(), MNT_DETACH); }
+    } unmount{folder};
     const JobPtr job = manager.AddJob(
         JobFixtures::NewRecord(MediaFactory::Make("faststart.mp4"), folder.toStdString() + "/full.mp4"));
     ExpectFailed(job);
-    ::umount(folder.constData());
 }
 
 TEST_F(JobEngineTest, ReloadingTheJobFolderGivesEveryJobBackInItsState) {
