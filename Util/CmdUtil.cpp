@@ -3,8 +3,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "Util/ToolProcess.h"
+
 std::vector<std::string> CmdUtil::GetStdoutLineList(const CommandLine& command) {
-    QProcess process;
+    ToolProcess process;
     process.start(command.Program(), command.Arguments(), QIODevice::ReadWrite);
     process.waitForStarted(30000);
     process.waitForFinished(30000);

@@ -74,6 +74,11 @@ void LogUtil::Info(const std::string& text) {
     insideLogCall = false;
 }
 
+void LogUtil::Flush() {
+    EnsureLoggingInitialised();
+    google::FlushLogFiles(google::GLOG_INFO);
+}
+
 void LogUtil::EchoToStderr(bool echo) {
     echoToStderr = echo;
     FLAGS_stderrthreshold = StderrThreshold();

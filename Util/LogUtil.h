@@ -8,6 +8,8 @@
 class LogUtil final {
 public:
     static void Info(const std::string& text);
+    // Writes buffered lines to the log files now (before an abrupt end).
+    static void Flush();
     // Deletes "*.log" files in "applogs" last modified more than the expiry ago
     // (90 days, 1 day in debug mode).
     static void DeleteExpiredLogs();

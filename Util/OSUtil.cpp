@@ -76,12 +76,18 @@ std::string OSUtil::GetUniqueOutputPath(const std::string& outputDir,
 std::string OSUtil::GetUniqueOutputPath(const std::string& outputDir,
                                         const std::string& inputFileName,
                                         const std::function<bool(const std::string&)>& isTaken) {
-    const std::string base = GetFileNameWithoutExt(inputFileName);
-    std::string candidate = JoinPath(outputDir, base + "_output.mp4");
+    std::string candidate = OutputCandidate(outputDir, inputFileName, 1);
     for (int n = 2; n <= 9998 && (FileExists(candidate) || isTaken(candidate)); ++n) {
-        candidate = JoinPath(outputDir, base + "_output_" + std::to_string(n) + ".mp4");
+        candidate = OutputCandidate(outputDir, inputFileName, n);
     }
     return candidate;
+}
+
+std::string OSUtil::OutputCandidate(const std::string& outputDir, const std::string& inputFileName,
+                                    int n) {
+    const std::string base = GetFileNameWithoutExt(inputFileName);
+    return JoinPath(outputDir,
+                    n <= 1 ? base + "_output.mp4" : base + "_output_" + std::to_string(n) + ".mp4");
 }
 
 std::string OSUtil::CreateUuidString() {

@@ -29,6 +29,10 @@ public:
     static std::string GetUniqueOutputPath(const std::string& outputDir,
                                            const std::string& inputFileName,
                                            const std::function<bool(const std::string&)>& isTaken);
+    // The n-th output name for the input: "<base>_output.mp4" for 1, "<base>_output_<n>.mp4"
+    // from 2 on.
+    static std::string OutputCandidate(const std::string& outputDir,
+                                       const std::string& inputFileName, int n);
 
     static std::string CreateUuidString();
     static void KillProcessByPid(int pid);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "Util/StringUtil.h"
+#include "Util/ToolProcess.h"
 
 namespace Util {
 namespace {
@@ -11,7 +12,7 @@ const int kChunkSize = 2048;
 }  // namespace
 
 QtCmdRunner::QtCmdRunner(CommandLine command)
-    : command_(std::move(command)), process_(std::make_unique<QProcess>()) {
+    : command_(std::move(command)), process_(std::make_unique<ToolProcess>()) {
     process_->setProcessChannelMode(QProcess::MergedChannels);
     connect(process_.get(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             &QtCmdRunner::slot_onCmdProcess_finished);

@@ -1,6 +1,9 @@
 #include "app/Widget.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -18,6 +21,7 @@
 #include "Util/OSUtil.h"
 #include "Util/StringUtil.h"
 #include "Util/UserSettings.h"
+#include "Util/Workspace.h"
 #include "app/AppResources.h"
 #include "app/CountDownMsgBox.h"
 #include "app/CustomTabStyle.h"
@@ -33,6 +37,10 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 const char* const kOutputDirPrefix = " 输出目录:    ";
+const int kSyncDelayMs = 200;
+const int kForeignRefreshMs = 1000;
+// Shown for a job another process runs before it has published any progress.
+const char* const kForeignRunning = "其他进程转码中";
 
 }  // namespace
 
@@ -63,6 +71,20 @@ Widget::Widget(QWidget* parent, JobManager* manager)
             &Widget::slot_tableWidgetDone_customContextMenuRequested);
     connect(tableWidgetDel_, &QWidget::customContextMenuRequested, this,
             &Widget::slot_tableWidgetDel_customContextMenuRequested);
+
+    // Other processes (tranzio-cli) add, run and remove jobs in the same folder.
+    jobFolderWatcher_ = new QFileSystemWatcher(this);
+    jobFolderWatcher_->addPath(Q(Workspace::JobFilesDir()));
+    syncTimer_ = new QTimer(this);
+    syncTimer_->setSingleShot(true);
+    syncTimer_->setInterval(kSyncDelayMs);
+    connect(jobFolderWatcher_, &QFileSystemWatcher::directoryChanged, syncTimer_,
+            QOverload<>::of(&QTimer::start));
+    connect(syncTimer_, &QTimer::timeout, this, &Widget::SyncWithWorkspace);
+    foreignTimer_ = new QTimer(this);
+    foreignTimer_->setInterval(kForeignRefreshMs);
+    connect(foreignTimer_, &QTimer::timeout, this, &Widget::RefreshForeignJobs);
+    foreignTimer_->start();
 
     precondition_check();
     keepAwake_ = std::make_unique<KeepAwake>();
@@ -232,14 +254,82 @@ void Widget::on_btnChangeOutput_clicked() {
 void Widget::load_existing_jobFile() {
     LogUtil::Info("Widget::load_existing_jobFile begin");
     for (const JobManager::JobPtr& job : manager_.LoadJobFiles()) {
-        const JobFile& record = *job->GetRecord();
-        if (record.GetIsDeleted()) {
-            UIOp_AddJobToDeleted(record);
-        } else if (record.GetIsCompleted()) {
-            UIOp_AddJobToCompleted(record);
-        } else {
-            UIOp_AddJobToRunning(record);
+        UIOp_AddJobRow(*job->GetRecord());
+        ShowForeignState(job->GetJobID());
+    }
+}
+
+void Widget::UIOp_AddJobRow(const JobFile& record) {
+    if (record.GetIsDeleted()) {
+        UIOp_AddJobToDeleted(record);
+    } else if (record.GetIsCompleted()) {
+        UIOp_AddJobToCompleted(record);
+    } else {
+        UIOp_AddJobToRunning(record);
+    }
+}
+
+void Widget::UIOp_RemoveJobRow(const std::string& jobId) {
+    for (QTableWidget* table : {tableWidgetRunning_, tableWidgetDone_, tableWidgetDel_}) {
+        const int row = FindRow(table, jobId);
+        if (row >= 0) {
+            table->removeRow(row);
         }
+    }
+}
+
+void Widget::SyncWithWorkspace() {
+    // A folder removed and made again must be watched again.
+    const QString folder = Q(Workspace::JobFilesDir());
+    if (!jobFolderWatcher_->directories().contains(folder)) {
+        jobFolderWatcher_->addPath(folder);
+    }
+    const JobManager::FolderChanges changes = manager_.SyncWithJobFolder();
+    for (const std::string& id : changes.removed) {
+        UIOp_RemoveJobRow(id);
+        foreignBusy_.erase(id);
+    }
+    for (const JobManager::JobList* jobs : {&changes.added, &changes.changed}) {
+        for (const JobManager::JobPtr& job : *jobs) {
+            UIOp_RemoveJobRow(job->GetJobID());
+            foreignBusy_.erase(job->GetJobID());
+            UIOp_AddJobRow(*job->GetRecord());
+            ShowForeignState(job->GetJobID());
+        }
+    }
+}
+
+void Widget::ShowForeignState(const std::string& jobId) {
+    const auto job = manager_.GetJob(jobId);
+    if (!job || UIOp_GetJobRow_Running(jobId) < 0 || IsBusyHere(jobId) ||
+        !job->GetRecord()->IsOwnedElsewhere()) {
+        return;
+    }
+    foreignBusy_.insert(jobId);
+    // "time left|progress", as the other process's publisher reported it.
+    const std::vector<std::string> texts =
+        StringUtil::Split(JobFile::ReadPublishedState(job->GetRecord()->GetPath()), '|');
+    if (texts.size() < 2) {
+        UIOp_UpdateJobProgress(jobId, kForeignRunning, kForeignRunning);
+    } else {
+        UIOp_UpdateJobProgress(jobId, texts[0], texts[1]);
+    }
+}
+
+void Widget::RefreshForeignJobs() {
+    bool ended = false;
+    for (const std::string& id : std::set<std::string>(foreignBusy_)) {
+        const auto job = manager_.GetJob(id);
+        if (job && job->GetRecord()->IsOwnedElsewhere()) {
+            ShowForeignState(id);
+        } else {
+            foreignBusy_.erase(id);
+            ended = true;
+        }
+    }
+    // The other process ended the job (or died): its job file tells how.
+    if (ended) {
+        SyncWithWorkspace();
     }
 }
 
@@ -345,6 +435,11 @@ void Widget::UIOp_JobDone(const std::string& jobId) {
     const int row = UIOp_GetJobRow_Running(jobId);
     if (row == -1) {
         std::cout << "Error,Widget::UIOp_JobDone,Unknown error,row=-1" << std::endl;
+        // The row already moved (the job finished while its menu was open, or the folder
+        // was synced first): the power-off question still belongs to this completion.
+        if (UIOp_GetJobRow_Completed(jobId) >= 0) {
+            OnJobFinished();
+        }
         return;
     }
     tableWidgetRunning_->removeRow(row);
@@ -352,6 +447,13 @@ void Widget::UIOp_JobDone(const std::string& jobId) {
         UIOp_AddJobToCompleted(*job->GetRecord());
     }
     OnJobFinished();
+}
+
+void Widget::StopAllAndQuit() {
+    LogUtil::Info("Widget::StopAllAndQuit, a termination request: stopping the jobs.");
+    stop_all_running_jobs();
+    LogUtil::Flush();
+    QCoreApplication::quit();
 }
 
 // A failed job keeps its row, reading "转码失败", and can be run again.
@@ -397,16 +499,21 @@ void Widget::stop_all_running_jobs() {
         if (id.empty()) {
             continue;
         }
-        if (IsBusy(id)) {
+        if (IsBusyHere(id)) {
             manager_.StopJob(id);
             UIOp_UpdateJobProgress(id, "stopped", "stopped");
         }
     }
 }
 
-bool Widget::IsBusy(const std::string& jobId) const {
+bool Widget::IsBusyHere(const std::string& jobId) const {
     const auto job = manager_.GetJob(jobId);
     return job && (job->IsRunning() || job->IsQueued());
+}
+
+bool Widget::IsBusy(const std::string& jobId) const {
+    const auto job = manager_.GetJob(jobId);
+    return job && (job->IsRunning() || job->IsQueued() || job->GetRecord()->IsOwnedElsewhere());
 }
 
 void Widget::precondition_check() {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <set>
 #include <string>
 
 class CustomTabStyle;
@@ -10,6 +11,8 @@ class JobManager;
 class KeepAwake;
 class MyLabel;
 class QCheckBox;
+class QFileSystemWatcher;
+class QTimer;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -36,6 +39,9 @@ public:
     void load_outputDir();
     void load_existing_jobFile();
     void stop_all_running_jobs();
+    // A termination request: stops the jobs as closing with "确认" does, then ends the
+    // event loop.
+    void StopAllAndQuit();
 
     // Table operations.
     void UIOp_AddJobToRunning(const JobFile& record);
@@ -45,6 +51,10 @@ public:
     int UIOp_GetJobRow_Completed(const std::string& jobId) const;
     int UIOp_GetJobRow_Deleted(const std::string& jobId) const;
     std::string UIOp_GetJobIDOfRow(QTableWidget* table, int row) const;
+    // Adds the job's row to the table its flags name.
+    void UIOp_AddJobRow(const JobFile& record);
+    // Removes the job's row from whichever table holds it.
+    void UIOp_RemoveJobRow(const std::string& jobId);
     void UIOp_UpdateJobProgress(const std::string& jobId, const std::string& leftTime,
                                 const std::string& progress);
     void UIOp_JobDone(const std::string& jobId);
@@ -72,6 +82,10 @@ public slots:
     void slot_delAllAction_trigger();
     void slot_propertyAction_trigger();
     void on_btnChangeOutput_clicked();
+    // Takes in what other processes did in the job folder.
+    void SyncWithWorkspace();
+    // Shows the progress of the jobs other processes run, and notices when they end.
+    void RefreshForeignJobs();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -83,9 +97,14 @@ private:
     int FindRow(QTableWidget* table, const std::string& jobId) const;
     void ShowJobMenu(int tableNum, QTableWidget* table, const QPoint& pos);
     QTableWidget* ContextTable() const;
-    // The job of the row the menu was opened on; empty when there is none.
+    // The job the menu was opened on (kept by id: rows move while a menu is open).
     std::string ContextJobId() const;
+    // 1, 2 or 3: the table that holds the job now; 0 when none does.
+    int TableNumOf(const std::string& jobId) const;
+    // Running or queued here, or owned by another process.
     bool IsBusy(const std::string& jobId) const;
+    bool IsBusyHere(const std::string& jobId) const;
+    void ShowForeignState(const std::string& jobId);
     void ShowBusyNotice();
     // After a job ended (completed or failed): the power-off question when asked for.
     void OnJobFinished();
@@ -94,6 +113,7 @@ private:
     JobManager& manager_;
     int contextTableNum = 0;
     int contextRow = 0;
+    std::string contextJobId_;
     UpdateGUIThread* progressThread_ = nullptr;
     MyLabel* lbMenu = nullptr;
 
@@ -114,4 +134,8 @@ private:
     CustomTabStyle* tabStyle_ = nullptr;
 
     std::unique_ptr<KeepAwake> keepAwake_;
+    QFileSystemWatcher* jobFolderWatcher_ = nullptr;
+    QTimer* syncTimer_ = nullptr;     // gathers a burst of folder changes into one sync
+    QTimer* foreignTimer_ = nullptr;  // follows jobs that other processes run
+    std::set<std::string> foreignBusy_;  // rows showing a job another process runs
 };

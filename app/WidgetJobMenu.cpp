@@ -65,7 +65,8 @@ void Widget::ShowJobMenu(int tableNum, QTableWidget* table, const QPoint& pos) {
     if (id.empty() || !job) {
         return;
     }
-    const bool busy = job->IsRunning() || job->IsQueued();
+    const bool busy = IsBusy(id);
+    const bool busyHere = IsBusyHere(id);
     const bool deleted = job->GetRecord()->GetIsDeleted();
 
     QMenu menu;
@@ -78,7 +79,8 @@ void Widget::ShowJobMenu(int tableNum, QTableWidget* table, const QPoint& pos) {
         {"打开输入文件所在目录", &Widget::slot_openInputAction_trigger, true},
         {"打开输出文件所在目录", &Widget::slot_openOutputAction_trigger, true},
         {"再次转码", &Widget::slot_startAction_trigger, tableNum == 1 && !busy},
-        {"停止转码", &Widget::slot_stopAction_trigger, busy},
+        // A job another process runs is stopped there.
+        {"停止转码", &Widget::slot_stopAction_trigger, busyHere},
         {"删除", &Widget::slot_delAction_trigger, !deleted},
         {"彻底删除", &Widget::slot_totalDelAction_trigger, tableNum == 3},
         {"清空垃圾箱", &Widget::slot_delAllAction_trigger, tableNum == 3},
@@ -86,6 +88,7 @@ void Widget::ShowJobMenu(int tableNum, QTableWidget* table, const QPoint& pos) {
     };
     contextTableNum = tableNum;
     contextRow = item->row();
+    contextJobId_ = id;
     for (const Entry& entry : entries) {
         QAction* action = menu.addAction(entry.text);
         action->setEnabled(entry.enabled);
@@ -108,8 +111,14 @@ QTableWidget* Widget::ContextTable() const {
 }
 
 std::string Widget::ContextJobId() const {
-    QTableWidget* table = ContextTable();
-    return table == nullptr ? std::string() : UIOp_GetJobIDOfRow(table, contextRow);
+    return ContextTable() == nullptr ? std::string() : contextJobId_;
+}
+
+int Widget::TableNumOf(const std::string& jobId) const {
+    if (UIOp_GetJobRow_Running(jobId) >= 0) return 1;
+    if (UIOp_GetJobRow_Completed(jobId) >= 0) return 2;
+    if (UIOp_GetJobRow_Deleted(jobId) >= 0) return 3;
+    return 0;
 }
 
 void Widget::ShowBusyNotice() {
@@ -142,19 +151,21 @@ void Widget::slot_startAction_trigger() {
                   << std::endl;
         return;
     }
-    if (contextTableNum != 1) {
+    if (TableNumOf(id) != 1) {
         std::cout << "Error,slot_startAction_trigger menu start should be disabled when Done and Del."
                   << std::endl;
         return;
     }
     std::cout << "slot_startAction_trigger,=====start Run job." << std::endl;
-    manager_.RunJob(id);
+    if (manager_.RunJob(id)) {
+        foreignBusy_.erase(id);
+    }
 }
 
 void Widget::slot_stopAction_trigger() {
     LogUtil::Info("Widget::slot_stopAction_trigger, begin.");
     const std::string id = ContextJobId();
-    if (id.empty() || contextTableNum != 1 || !IsBusy(id)) {
+    if (id.empty() || TableNumOf(id) != 1 || !IsBusyHere(id)) {
         return;
     }
     manager_.StopJob(id);
@@ -170,7 +181,8 @@ void Widget::slot_delAction_trigger() {
     }
     const std::string id = ContextJobId();
     const auto job = manager_.GetJob(id);
-    if (id.empty() || !job || contextTableNum == 3) {
+    const int tableNum = TableNumOf(id);
+    if (id.empty() || !job || tableNum == 3 || tableNum == 0) {
         return;
     }
     if (job->GetRecord()->GetIsDeleted()) {
@@ -182,9 +194,9 @@ void Widget::slot_delAction_trigger() {
         ShowBusyNotice();
         return;
     }
-    table->removeRow(contextRow);
-    UIOp_AddJobToDeleted(*job->GetRecord());
+    UIOp_RemoveJobRow(id);
     job->SetDeleted(true);
+    UIOp_AddJobToDeleted(*job->GetRecord());
 }
 
 void Widget::slot_totalDelAction_trigger() {
@@ -197,7 +209,7 @@ void Widget::slot_totalDelAction_trigger() {
     if (id.empty()) {
         return;
     }
-    if (contextTableNum != 3) {
+    if (TableNumOf(id) != 3) {
         std::cout << "Error,slot_totalDelAction_trigger,only allow total delete when tableWidgetDel"
                   << std::endl;
         return;
@@ -212,8 +224,11 @@ void Widget::slot_totalDelAction_trigger() {
     }
     std::cout << "Widget::slot_totalDelAction_trigger,deleteJob:1,deleteOutFile:"
               << (answer.deleteOutput ? "1" : "0") << std::endl;
-    tableWidgetDel_->removeRow(contextRow);
-    manager_.TotalDelete(id, answer.deleteOutput);
+    if (!manager_.TotalDelete(id, answer.deleteOutput)) {
+        ShowBusyNotice();
+        return;
+    }
+    UIOp_RemoveJobRow(id);
 }
 
 void Widget::slot_delAllAction_trigger() {
@@ -247,8 +262,11 @@ void Widget::slot_delAllAction_trigger() {
             ShowBusyNotice();
             return;
         }
+        if (!manager_.TotalDelete(id, false)) {
+            ShowBusyNotice();
+            return;
+        }
         tableWidgetDel_->removeRow(row);
-        manager_.TotalDelete(id, false);
     }
     LogUtil::Info("Widget::slot_delAllAction_trigger, end.");
 }

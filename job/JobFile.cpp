@@ -1,23 +1,73 @@
 #include "job/JobFile.h"
 
 #include <QDir>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
+#include "Util/FileLock.h"
 #include "Util/LogUtil.h"
 #include "Util/OSUtil.h"
 #include "Util/SimpleJson.h"
 #include "Util/StringUtil.h"
 #include "Util/TimeUtil.h"
 #include "Util/Workspace.h"
+#include "job/OutputReservation.h"
 
 namespace {
 const char* const kMembers[] = {"JobID",       "GeneratedTime", "InputFile", "OutputFile",
                                 "Quality",     "OutputCodec",   "OutputFormat",
                                 "IsCompleted", "IsDeleted",     "IsStopped"};
-}
 
-void JobFile::Create(const std::string& inputFile, const std::string& outputFile,
+// Another process may hold a job's lock for a moment (a flag write, a look at the lock);
+// an owner holds it for a whole run. Waiting this long tells the two apart.
+const auto kMomentaryLockWait = std::chrono::milliseconds(200);
+
+bool LockForAMoment(FileLock& lock) {
+    const auto deadline = std::chrono::steady_clock::now() + kMomentaryLockWait;
+    while (!lock.TryLock()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+}  // namespace
+
+JobFile::JobFile() = default;
+
+JobFile::~JobFile() = default;
+
+bool JobFile::Create(const std::string& inputFile, const std::string& outputFile,
                      const std::string& quality, const std::string& outputCodec,
                      const std::string& outputFormat) {
+    Fill(inputFile, outputFile, quality, outputCodec, outputFormat);
+    return Save();
+}
+
+bool JobFile::CreateOwned(const std::string& inputFile, const std::string& outputFile,
+                          const std::string& quality, const std::string& outputCodec,
+                          const std::string& outputFormat) {
+    Fill(inputFile, outputFile, quality, outputCodec, outputFormat);
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    owner_ = std::make_unique<FileLock>(GetLockPath());
+    if (!owner_->TryLock()) {
+        owner_.reset();
+        return false;
+    }
+    if (!SaveLocked()) {
+        OSUtil::RemoveFile(GetLockPath());
+        owner_.reset();
+        return false;
+    }
+    return true;
+}
+
+void JobFile::Fill(const std::string& inputFile, const std::string& outputFile,
+                   const std::string& quality, const std::string& outputCodec,
+                   const std::string& outputFormat) {
     jobID_ = OSUtil::CreateUuidString();
     generatedTime_ = TimeUtil::NowStamp();
     inputFile_ = inputFile;
@@ -29,7 +79,6 @@ void JobFile::Create(const std::string& inputFile, const std::string& outputFile
     isDeleted_ = false;
     isStopped_ = false;
     path_ = OSUtil::JoinPath(Workspace::JobFilesDir(), jobID_ + ".jobfile");
-    Save();
 }
 
 bool JobFile::Load(const std::string& path) {
@@ -71,6 +120,10 @@ bool JobFile::Load(const std::string& path) {
 
 bool JobFile::Save() {
     std::lock_guard<std::mutex> lock(saveMutex_);
+    return SaveLocked();
+}
+
+bool JobFile::SaveLocked() {
     SimpleJson json;
     json.Set("JobID", jobID_);
     json.Set("GeneratedTime", generatedTime_);
@@ -82,22 +135,144 @@ bool JobFile::Save() {
     json.Set("IsCompleted", StringUtil::BoolToStr(isCompleted_));
     json.Set("IsDeleted", StringUtil::BoolToStr(isDeleted_));
     json.Set("IsStopped", StringUtil::BoolToStr(isStopped_));
-    return json.Save(path_);
+    const bool saved = json.Save(path_);
+    if (!saved) {
+        LogUtil::Info("Error,JobFile::Save, could not write the job file:" + path_);
+    }
+    return saved;
 }
 
-void JobFile::SetIsCompleted(bool value) {
-    isCompleted_ = value;
-    Save();
+bool JobFile::SetFlag(std::atomic<bool> JobFile::*flag, bool value) {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    FileLock momentary(GetLockPath());
+    const bool owned = owner_ != nullptr;
+    if (!owned) {
+        // A job file removed by another process stays removed.
+        if (!OSUtil::FileExists(path_)) {
+            LogUtil::Info("Error,JobFile::SetFlag, the job file is gone:" + path_);
+            return false;
+        }
+        if (!LockForAMoment(momentary) || !momentary.StillAtPath()) {
+            LogUtil::Info("Error,JobFile::SetFlag, the job is busy in another process:" + path_);
+            return false;
+        }
+    }
+    // Read-modify-write: the other flags as they are on disk now.
+    JobFile onDisk;
+    if (onDisk.Load(path_)) {
+        isCompleted_ = onDisk.isCompleted_.load();
+        isDeleted_ = onDisk.isDeleted_.load();
+        isStopped_ = onDisk.isStopped_.load();
+    } else if (!OSUtil::FileExists(path_)) {
+        return false;
+    }
+    this->*flag = value;
+    return SaveLocked();
 }
 
-void JobFile::SetIsDeleted(bool value) {
-    isDeleted_ = value;
-    Save();
+bool JobFile::SetIsCompleted(bool value) { return SetFlag(&JobFile::isCompleted_, value); }
+
+bool JobFile::SetIsDeleted(bool value) { return SetFlag(&JobFile::isDeleted_, value); }
+
+bool JobFile::SetIsStopped(bool value) { return SetFlag(&JobFile::isStopped_, value); }
+
+bool JobFile::ReloadFlags() {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    JobFile onDisk;
+    if (!onDisk.Load(path_)) {
+        return false;
+    }
+    const bool changed = onDisk.isCompleted_ != isCompleted_ ||
+                         onDisk.isDeleted_ != isDeleted_ || onDisk.isStopped_ != isStopped_;
+    isCompleted_ = onDisk.isCompleted_.load();
+    isDeleted_ = onDisk.isDeleted_.load();
+    isStopped_ = onDisk.isStopped_.load();
+    return changed;
 }
 
-void JobFile::SetIsStopped(bool value) {
-    isStopped_ = value;
-    Save();
+bool JobFile::Acquire() {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    if (owner_ != nullptr) {
+        return true;
+    }
+    auto owner = std::make_unique<FileLock>(GetLockPath());
+    if (!LockForAMoment(*owner) || !owner->StillAtPath() || !OSUtil::FileExists(path_)) {
+        return false;
+    }
+    owner_ = std::move(owner);
+    return true;
+}
+
+void JobFile::Release() {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    if (owner_ != nullptr) {
+        owner_->WriteText("");  // nothing published: the run ended in order
+        owner_.reset();
+    }
+}
+
+bool JobFile::IsOwnedHere() const {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    return owner_ != nullptr;
+}
+
+bool JobFile::IsOwnedElsewhere() const {
+    if (IsOwnedHere() || !OSUtil::FileExists(GetLockPath())) {
+        return false;
+    }
+    // A shared lock conflicts only with an owner (or a momentary writer).
+    FileLock look(GetLockPath());
+    return !look.TryLock(false);
+}
+
+void JobFile::PublishState(const std::string& state) {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    if (owner_ != nullptr) {
+        owner_->WriteText(state);
+    }
+}
+
+std::string JobFile::ReadPublishedState(const std::string& jobFilePath) {
+    std::ifstream file(jobFilePath + ".lock", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return text;
+}
+
+bool JobFile::RecoverIfAbandoned() {
+    if (IsOwnedHere() || !OSUtil::FileExists(GetLockPath()) || !Acquire()) {
+        return false;
+    }
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(saveMutex_);
+        if (!owner_->ReadText().empty()) {
+            LogUtil::Info("JobFile::RecoverIfAbandoned, the process that ran the job is gone:" +
+                          path_);
+            JobFile onDisk;
+            if (onDisk.Load(path_) && !onDisk.isCompleted_ && !onDisk.isStopped_) {
+                isCompleted_ = false;
+                isDeleted_ = onDisk.isDeleted_.load();
+                isStopped_ = true;
+                changed = SaveLocked();
+            }
+        }
+        if (!isCompleted_) {
+            OutputReservation::RemovePlaceholder(outputFile_);
+        }
+    }
+    Release();
+    return changed;
+}
+
+bool JobFile::RemoveFiles() {
+    if (!Acquire()) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    OSUtil::RemoveFile(path_);
+    OSUtil::RemoveFile(GetLockPath());
+    owner_.reset();
+    return true;
 }
 
 std::vector<std::string> JobFile::ListJobFiles() {

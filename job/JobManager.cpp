@@ -10,6 +10,7 @@
 #include "Util/SimpleJson.h"
 #include "Util/StringUtil.h"
 #include "Util/TxtUtil.h"
+#include "job/OutputReservation.h"
 
 namespace {
 
@@ -69,10 +70,69 @@ JobManager::JobList JobManager::LoadJobFiles() {
     for (const std::string& path : JobFile::ListJobFiles()) {
         auto record = std::make_unique<JobFile>();
         if (record->Load(path)) {
+            record->RecoverIfAbandoned();
             loaded.push_back(AddLoadedJob(std::move(record)));
         }
     }
     return loaded;
+}
+
+void JobManager::RecoverAbandonedJobs() {
+    for (const std::string& path : JobFile::ListJobFiles()) {
+        JobFile record;
+        if (record.Load(path)) {
+            record.RecoverIfAbandoned();
+        }
+    }
+}
+
+void JobManager::MarkOwnedJobsStopped() {
+    for (const JobPtr& job : AccessRunningJobs("get")) {
+        JobFile* record = job->GetRecord();
+        if (record->IsOwnedHere() && !job->IsCompleted() && !record->GetIsCompleted()) {
+            record->SetIsStopped(true);
+        }
+    }
+}
+
+bool JobManager::IsBusyHere(const JobPtr& job) {
+    const JobList listed = AccessRunningJobs("get");
+    return job->IsRunning() || job->IsQueued() || job->GetRecord()->IsOwnedHere() ||
+           std::find(listed.begin(), listed.end(), job) != listed.end();
+}
+
+JobManager::FolderChanges JobManager::SyncWithJobFolder() {
+    FolderChanges changes;
+    std::map<std::string, JobPtr> known;
+    for (const JobPtr& job : AccessAllJobs("get")) {
+        known[job->GetRecord()->GetPath()] = job;
+    }
+    std::set<std::string> present;
+    for (const std::string& path : JobFile::ListJobFiles()) {
+        present.insert(path);
+        const auto found = known.find(path);
+        if (found == known.end()) {
+            auto record = std::make_unique<JobFile>();
+            if (record->Load(path) && !GetJob(record->GetJobID())) {
+                changes.added.push_back(AddLoadedJob(std::move(record)));
+            }
+            continue;
+        }
+        const JobPtr& job = found->second;
+        if (IsBusyHere(job)) {
+            continue;
+        }
+        if (job->GetRecord()->RecoverIfAbandoned() | job->ReloadFlags()) {
+            changes.changed.push_back(job);
+        }
+    }
+    for (const auto& [path, job] : known) {
+        if (present.count(path) == 0 && !IsBusyHere(job)) {
+            AccessAllJobs("remove", job);
+            changes.removed.push_back(job->GetJobID());
+        }
+    }
+    return changes;
 }
 
 JobManager::JobPtr JobManager::AddLoadedJob(std::unique_ptr<JobFile> record) {
@@ -81,45 +141,54 @@ JobManager::JobPtr JobManager::AddLoadedJob(std::unique_ptr<JobFile> record) {
     return job;
 }
 
-void JobManager::StartOrQueue(const JobPtr& job, bool makePlaceholder) {
+bool JobManager::StartOrQueue(const JobPtr& job, bool makePlaceholder) {
     if (GetExeJobCount() != 0) {
-        job->Queue();
-        if (makePlaceholder) {
+        if (!job->Queue()) {
+            return false;
+        }
+        const std::string& output = job->GetRecord()->GetOutputFile();
+        if (makePlaceholder && !OSUtil::FileExists(output)) {
             // Keeps the output name taken on disk while the job waits.
-            TxtUtil::CreateLineFile(job->GetRecord()->GetOutputFile());
+            TxtUtil::CreateLineFile(output);
         }
-    } else {
-        if (!job->IsCmdGenerated()) {
-            job->GenerateCmd();
-        }
-        job->Run();
+        return true;
     }
+    if (!job->IsCmdGenerated()) {
+        job->GenerateCmd();
+    }
+    return job->Run();
 }
 
 JobManager::JobPtr JobManager::AddJob(std::unique_ptr<JobFile> record) {
     auto job = std::make_shared<JobV3>(std::move(record));
     AccessAllJobs("add", job);
-    StartOrQueue(job, true);
-    AccessRunningJobs("add", job);
+    if (StartOrQueue(job, true)) {
+        AccessRunningJobs("add", job);
+    }
     return job;
 }
 
-void JobManager::RunJob(const std::string& jobID) {
+bool JobManager::RunJob(const std::string& jobID) {
     const JobPtr job = GetJob(jobID);
     if (!job) {
         std::cout << "Error,JobManager::RunJob,not find job in alljobs for jobID:" << jobID
                   << std::endl;
-        return;
+        return false;
     }
     if (!job->IsCmdGenerated()) {
         job->GenerateCmd();
     }
-    StartOrQueue(job, false);
+    if (!StartOrQueue(job, false)) {
+        std::cout << "Error,JobManager::RunJob,the job is busy in another process, jobID:"
+                  << jobID << std::endl;
+        return false;
+    }
     // A job the publisher has not yet reported as finished is still listed.
     const JobList listed = AccessRunningJobs("get");
     if (std::find(listed.begin(), listed.end(), job) == listed.end()) {
         AccessRunningJobs("add", job);
     }
+    return true;
 }
 
 void JobManager::StopJob(const std::string& jobID) {
@@ -133,22 +202,29 @@ void JobManager::StopJob(const std::string& jobID) {
     job->Stop();
 }
 
-void JobManager::TotalDelete(const std::string& jobID, bool deleteOutput) {
+bool JobManager::TotalDelete(const std::string& jobID, bool deleteOutput) {
     const JobPtr job = GetJob(jobID);
     if (!job) {
-        return;
+        return false;
     }
     if (!job->IsDeleted()) {
         std::cout << "Only can TotalDelete deleted jobs!" << std::endl;
-        return;
+        return false;
     }
-    OSUtil::RemoveFile(job->GetRecord()->GetPath());
+    if (!job->GetRecord()->RemoveFiles()) {
+        std::cout << "Error,JobManager::TotalDelete,the job is busy in another process, jobID:"
+                  << jobID << std::endl;
+        return false;
+    }
     const std::string& output = job->GetRecord()->GetOutputFile();
     if (deleteOutput && OSUtil::FileExists(output)) {
         OSUtil::RemoveFile(output);
+    } else {
+        OutputReservation::RemovePlaceholder(output);
     }
     AccessRunningJobs("remove", job);
     AccessAllJobs("remove", job);
+    return true;
 }
 
 int JobManager::CountListed(bool (JobV3::*state)() const, const char* label) {
@@ -187,14 +263,17 @@ std::string JobManager::GetJobsProgress() {
         const bool completed = job->IsCompleted();
         const bool failed = job->IsFailed();
         const bool queued = job->IsQueued();
-        std::string left = SixDecimals(job->GetEstimateLeftTime());
-        std::string done = SixDecimals(job->GetProgress());
+        std::string left = SixDecimals(completed ? 0 : job->GetEstimateLeftTime());
+        // Done only as read above: a job that completes meanwhile is reported next cycle.
+        std::string done = SixDecimals(
+            completed ? 1 : std::min(job->GetProgress(), JobV3::kMostWhileRunning));
         if (queued) {
             left = done = "排队中";
         } else if (failed) {
             left = done = "转码失败";
         }
         progress[job->GetJobID()] = {left, done};
+        job->GetRecord()->PublishState(left + "|" + done);
         if ((completed || failed) && !queued) {
             AccessRunningJobs("remove", job);
         }
@@ -226,7 +305,7 @@ JobManager::ProgressMap JobManager::ParseJobsProgress(const std::string& json) {
 
 std::string JobManager::GetUniqueOutputPath(const std::string& outputDir,
                                             const std::string& inputFileName) {
-    std::set<std::string> taken;
+    std::set<std::string> taken = OutputReservation::OutputsOfAllJobs();
     for (const JobPtr& job : AccessAllJobs("get")) {
         taken.insert(job->GetRecord()->GetOutputFile());
     }

@@ -34,15 +34,32 @@ public:
 
     JobPtr GetJob(const std::string& jobID);
     // Loads every job file of the workspace (oldest first) into alljobs; files that are not
-    // valid job files are skipped and left on disk.
+    // valid job files are skipped and left on disk. Jobs whose process died are stopped.
     JobList LoadJobFiles();
     JobPtr AddLoadedJob(std::unique_ptr<JobFile> record);
     // Starts the new job at once when none is executing, otherwise queues it.
     JobPtr AddJob(std::unique_ptr<JobFile> record);
-    void RunJob(const std::string& jobID);
+    // False when the job is unknown or another process owns it.
+    bool RunJob(const std::string& jobID);
     void StopJob(const std::string& jobID);
-    // Removes a deleted job for good: its job file, and its output when asked.
-    void TotalDelete(const std::string& jobID, bool deleteOutput);
+    // Removes a deleted job for good: its job file, and its output when asked. False when
+    // it is not deleted, unknown, or owned by another process.
+    bool TotalDelete(const std::string& jobID, bool deleteOutput);
+
+    // What changed in the job folder since the jobs were loaded: job files that other
+    // processes created, changed or removed. Jobs busy in this process are left alone.
+    struct FolderChanges {
+        JobList added;
+        JobList changed;
+        std::vector<std::string> removed;  // job ids
+    };
+    FolderChanges SyncWithJobFolder();
+    // Stops the jobs of the workspace whose process died, and removes the placeholders of
+    // jobs that nobody runs.
+    static void RecoverAbandonedJobs();
+    // For an abrupt end: the unfinished jobs this process owns are marked stopped in their
+    // files at once, without waiting for their encoders.
+    void MarkOwnedJobsStopped();
 
     int GetExeJobCount();
     int GetQueueJobCount();
@@ -54,13 +71,15 @@ public:
     std::string GetJobsProgress();
     static ProgressMap ParseJobsProgress(const std::string& json);
 
-    // A free output path for a new job: neither on disk nor the output of a listed job.
+    // A free output path for a new job: neither on disk nor the output of a job of this
+    // process or of any job file of the workspace.
     std::string GetUniqueOutputPath(const std::string& outputDir, const std::string& inputFileName);
 
 private:
     static JobList Access(std::mutex& mutex, JobList& list, const std::string& op,
                           const JobPtr& job);
-    void StartOrQueue(const JobPtr& job, bool makePlaceholder);
+    bool StartOrQueue(const JobPtr& job, bool makePlaceholder);
+    bool IsBusyHere(const JobPtr& job);
     // Jobs in runningjobs in the given state; prints label and the count when any is listed.
     int CountListed(bool (JobV3::*state)() const, const char* label);
 

@@ -1,5 +1,6 @@
 #include "job/JobV3.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -14,11 +15,15 @@
 #include "Util/Workspace.h"
 #include "job/FFmpegOutputParser.h"
 #include "job/OutputCheck.h"
+#include "job/OutputReservation.h"
 #include "transcode/FFmpegCmdGenerator.h"
 
 namespace {
 
 const std::size_t kLastLinesKept = 12;
+// What other processes see of a job this process owns until the publisher reports it.
+const char* const kQueuedState = "排队中|排队中";
+const char* const kStartingState = "-1.000000|-1.000000";
 
 std::string JobLogPath(const JobFile& record) {
     return AppInfo::DebugMode()
@@ -58,12 +63,17 @@ std::string JobV3::GetCommandText() const {
     return command_ ? command_->Text() : std::string();
 }
 
-void JobV3::Run() {
+bool JobV3::Run() {
     if (!cmdGenerated_) {
         GenerateCmd();
     }
     std::lock_guard<std::mutex> lock(stateMutex_);
+    if (!record_->Acquire()) {
+        LogUtil::Info("Error,JobV3::Run, the job is busy in another process, jobID:" + GetJobID());
+        return false;
+    }
     RunLocked();
+    return true;
 }
 
 bool JobV3::RunIfQueued() {
@@ -78,14 +88,21 @@ bool JobV3::RunIfQueued() {
     return true;
 }
 
-void JobV3::Queue() {
+bool JobV3::Queue() {
     std::lock_guard<std::mutex> lock(stateMutex_);
+    if (!record_->Acquire()) {
+        LogUtil::Info("Error,JobV3::Queue, the job is busy in another process, jobID:" +
+                      GetJobID());
+        return false;
+    }
+    record_->PublishState(kQueuedState);
     queued_ = true;
     running_ = false;
     // A finished or failed run of before no longer describes the job.
     completed_ = false;
     failed_ = false;
     SetStopped(false);
+    return true;
 }
 
 void JobV3::RunLocked() {
@@ -100,6 +117,7 @@ void JobV3::RunLocked() {
     queued_ = false;
     completed_ = false;
     failed_ = false;
+    record_->PublishState(kStartingState);
     if (record_->GetIsStopped()) {
         record_->SetIsStopped(false);
     }
@@ -127,6 +145,10 @@ void JobV3::ffmpegThreadMethod(CommandLine command, std::string logPath, unsigne
     std::lock_guard<std::mutex> lock(runningMutex_);
     if (runGeneration_ == generation) {
         running_ = false;
+        // A stop in progress lets go of the job itself once its flags are written.
+        if (!stopping_) {
+            record_->Release();
+        }
     }
 }
 
@@ -205,6 +227,7 @@ void JobV3::Conclude(Util::QtCmdRunner& runner, std::deque<std::string>& lastLin
         SetCompleted(true);
         return;
     }
+    OutputReservation::RemovePlaceholder(record_->GetOutputFile());
     lastLines.push_back(runner.ReadRest());
     LogUtil::Info("Error,JobV3::ffmpegThreadMethod, conversion failed, jobID:" + GetJobID() +
                   ", " + verdict.reason + ", exit code:" + std::to_string(runner.GetExitCode()) +
@@ -269,6 +292,10 @@ void JobV3::Stop() {
     if (record_->GetIsDeleted()) {
         record_->SetIsDeleted(false);
     }
+    if (record_->IsOwnedHere()) {
+        OutputReservation::RemovePlaceholder(record_->GetOutputFile());
+        record_->Release();
+    }
     std::cout << "JobV3::Stop, end." << std::endl;
 }
 
@@ -295,11 +322,18 @@ double JobV3::GetProgress() const {
     if (duration == 0) {
         return -1;
     }
-    return PositionOf(completed, position_, duration) / (duration / 1000.0);
+    // The encoder may report a time past the duration, and the output is still to be
+    // checked: not done until completed.
+    return std::min(PositionOf(completed, position_, duration) / (duration / 1000.0),
+                    kMostWhileRunning);
 }
 
 double JobV3::GetEstimateLeftTime() const {
+    const bool completed = completed_;
     const int duration = duration_;
+    if (completed) {
+        return 0;
+    }
     if (duration == 0) {
         return -1;
     }
@@ -307,10 +341,10 @@ double JobV3::GetEstimateLeftTime() const {
     if (!(speed > 0)) {
         return -1;
     }
-    const double left = duration / 1000.0 - PositionOf(completed_, position_, duration);
+    const double left = duration / 1000.0 - PositionOf(completed, position_, duration);
     std::cout << "Job::GetEstimateLeftTime,leftDuration:" << left << ",speed:" << speed
               << std::endl;
-    return left / speed;
+    return std::max(left / speed, 0.0);
 }
 
 void JobV3::SetCompleted(bool value) {
@@ -327,9 +361,23 @@ void JobV3::SetStopped(bool value) {
     }
 }
 
+bool JobV3::ReloadFlags() {
+    if (!record_->ReloadFlags()) {
+        return false;
+    }
+    completed_ = record_->GetIsCompleted();
+    stopped_ = record_->GetIsStopped();
+    deleted_ = record_->GetIsDeleted();
+    return true;
+}
+
 void JobV3::SetDeleted(bool value) {
     deleted_ = value;
     if (record_->GetIsDeleted() != value) {
         record_->SetIsDeleted(value);
+    }
+    // A job in the trash keeps no placeholder: its name stays taken by its job file.
+    if (value) {
+        OutputReservation::RemovePlaceholder(record_->GetOutputFile());
     }
 }

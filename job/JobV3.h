@@ -27,20 +27,23 @@ public:
     JobV3& operator=(const JobV3&) = delete;
 
     void GenerateCmd();
-    // Starts the worker thread (generating the command first if needed).
-    void Run();
+    // Starts the worker thread (generating the command first if needed); false when another
+    // process owns the job.
+    bool Run();
     // Runs the job if it is still queued (a stop may have come first); true when it started.
     bool RunIfQueued();
-    // Puts the job in the queue to wait for its turn.
-    void Queue();
+    // Puts the job in the queue to wait for its turn; false when another process owns it.
+    bool Queue();
     // Ends the encoder if it runs and leaves the job stopped; returns once the worker has
     // ended.
     void Stop();
 
-    // Fraction done (1 when completed), -1 while unknown.
+    // Fraction done: 1 only once completed (the output checked); a running job reports at
+    // most kMostWhileRunning. -1 while unknown.
     double GetProgress() const;
-    // Seconds left at the current speed, -1 while unknown.
+    // Seconds left at the current speed, 0 once completed, never below 0; -1 while unknown.
     double GetEstimateLeftTime() const;
+    static constexpr double kMostWhileRunning = 0.9999;
     // Seconds done.
     double GetPosition() const;
     // The encoder's process id while it runs, else -1.
@@ -62,6 +65,9 @@ public:
     void SetCompleted(bool value);
     void SetStopped(bool value);
     void SetDeleted(bool value);
+    // Takes the persistent flags from the job file again (after another process changed
+    // it); true when one changed. Only for a job that is not busy here.
+    bool ReloadFlags();
 
     JobFile* GetRecord() const { return record_.get(); }
     const std::string& GetJobID() const { return record_->GetJobID(); }

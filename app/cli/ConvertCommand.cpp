@@ -4,20 +4,20 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <pthread.h>
-#include <thread>
 #include <unistd.h>
 
+#include "Util/LogUtil.h"
 #include "Util/MediaInfo.h"
 #include "Util/OSUtil.h"
+#include "Util/StopSignals.h"
 #include "Util/StringUtil.h"
 #include "Util/UserSettings.h"
 #include "app/cli/CliArguments.h"
 #include "app/cli/CliCommands.h"
 #include "job/JobManager.h"
+#include "job/OutputReservation.h"
 #include "job/UpdateGUIThread.h"
 #include "transcode/FFmpegCmdGenerator.h"
 #include "transcode/InputCheck.h"
@@ -26,25 +26,6 @@ namespace Cli {
 namespace {
 
 std::atomic<bool> interrupted{false};
-
-// Ctrl-C and termination requests are taken by a thread of their own. They stay blocked
-// everywhere else, the encoders included (they inherit the mask), so that only this
-// program decides how the jobs end.
-void WatchInterrupts() {
-    static sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::thread([] {
-        int received = 0;
-        sigwait(&stopSignals, &received);
-        interrupted = true;
-        // A second request ends the program at once, whatever the jobs are doing.
-        sigwait(&stopSignals, &received);
-        std::_Exit(kInterrupted);
-    }).detach();
-}
 
 // The engine reports its state on standard output; those lines mean nothing on a terminal.
 // Standard output goes to /dev/null, and the returned stream writes to the real one.
@@ -138,7 +119,13 @@ int Convert(const std::vector<std::string>& words) {
     if (args.positional.empty()) {
         return UsageError("missing FILE");
     }
-    WatchInterrupts();
+    // A second request ends the program at once; its encoders die with it.
+    StopSignals::Watch([] { interrupted = true; },
+                       [] {
+                           JobManager::Instance().MarkOwnedJobsStopped();
+                           LogUtil::Flush();
+                       },
+                       kInterrupted);
     std::FILE* out = TakeTerminal();
 
     const std::string quality = args.options.count("--quality") ? args.options["--quality"] : "95";
@@ -148,6 +135,7 @@ int Convert(const std::vector<std::string>& words) {
     OSUtil::MakePath(outputDir);
 
     JobManager& manager = JobManager::Instance();
+    JobManager::RecoverAbandonedJobs();
     std::vector<std::pair<JobManager::JobPtr, std::string>> jobs;
     bool refused = false;
     for (const std::string& file : args.positional) {
@@ -176,9 +164,14 @@ int Convert(const std::vector<std::string>& words) {
             refused = true;
             continue;
         }
-        auto record = std::make_unique<JobFile>();
-        record->Create(input, manager.GetUniqueOutputPath(outputDir, OSUtil::GetFileName(input)),
-                       quality, "h264", "mp4");
+        OutputReservation::Result reserved =
+            OutputReservation::CreateJob(input, outputDir, quality);
+        if (!reserved.record) {
+            std::fprintf(stderr, "tranzio-cli: %s: %s\n", file.c_str(), reserved.error.c_str());
+            refused = true;
+            continue;
+        }
+        auto record = std::move(reserved.record);
         const std::string label = OSUtil::GetFileName(input) + " -> " +
                                   OSUtil::GetFileName(record->GetOutputFile());
         jobs.emplace_back(manager.AddJob(std::move(record)), label);
