@@ -1,0 +1,222 @@
+// Several tranzio-cli processes on one workspace, and tranzio-cli ended abruptly: no output
+// is shared, no encoder outlives its program, and every job file tells the truth about its
+// output.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <set>
+#include <signal.h>
+
+#include "Util/FFprobeUtil.h"
+#include "Util/StringUtil.h"
+#include "job/JobFile.h"
+#include "job/JobManager.h"
+#include "job/OutputReservation.h"
+#include "support/JobFixtures.h"
+#include "support/MediaFactory.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+const int kRounds = 3;
+
+// One tranzio-cli convert, in a session of its own as a terminal runs it.
+class Cli final {
+public:
+    explicit Cli(const QStringList& arguments) {
+        process_.start("setsid", QStringList{TestEnvironment::BuiltProgram("tranzio-cli"), "convert"} +
+                                     arguments);
+        process_.waitForStarted();
+    }
+    ~Cli() {
+        if (process_.state() != QProcess::NotRunning) {
+            Signal(SIGKILL);
+            process_.waitForFinished(10000);
+        }
+    }
+    void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
+    int Finish() {
+        EXPECT_TRUE(process_.waitForFinished(180000));
+        output_ = process_.readAll();
+        return process_.exitCode();
+    }
+    const QByteArray& Output() const { return output_; }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+bool Eventually(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Processes whose command line names the folder: the encoders writing there.
+bool EncoderWritesInto(const QString& folder) {
+    QProcess pgrep;
+    pgrep.start("pgrep", {"-f", "--", "bin/encoder.*" + folder});
+    pgrep.waitForFinished();
+    return pgrep.exitCode() == 0;
+}
+
+// Decode errors the encoder finds in a file ("" when it plays cleanly to its end).
+std::string DecodeErrors(const std::string& path) {
+    QProcess decoder;
+    decoder.start(TestEnvironment::BuiltProgram("bin/encoder"),
+                  {"-v", "error", "-i", QString::fromStdString(path), "-f", "null", "-"});
+    decoder.waitForFinished(60000);
+    return decoder.readAllStandardError().toStdString();
+}
+
+std::vector<std::unique_ptr<JobFile>> LoadJobFiles() {
+    std::vector<std::unique_ptr<JobFile>> records;
+    for (const std::string& path : JobFile::ListJobFiles()) {
+        auto record = std::make_unique<JobFile>();
+        EXPECT_TRUE(record->Load(path)) << path;
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// As the next process finds the workspace: jobs of a dead process are stopped first. Then
+// every job says what its output is: completed means a clean, whole conversion; anything
+// else is stopped, and no placeholder is left behind.
+void ExpectJobFilesMatchTheirOutputs(const std::string& context) {
+    JobManager::RecoverAbandonedJobs();
+    for (const auto& record : LoadJobFiles()) {
+        const std::string& output = record->GetOutputFile();
+        if (record->GetIsCompleted()) {
+            EXPECT_FALSE(record->GetIsStopped()) << context;
+            const MediaInfoRecord info = FFprobeUtil::GetMediaInfo(output);
+            EXPECT_EQ(info.at("VideoCodec"), "h264") << context << ": " << output;
+            const double expected = StringUtil::ToDouble(
+                FFprobeUtil::GetMediaInfo(record->GetInputFile()).at("OverallDuration"));
+            EXPECT_NEAR(StringUtil::ToDouble(info.at("OverallDuration")), expected, 0.5)
+                << context << ": " << output;
+        } else {
+            EXPECT_TRUE(record->GetIsStopped()) << context << ": left neither stopped nor completed";
+            EXPECT_FALSE(OutputReservation::IsPlaceholder(output)) << context << ": " << output;
+        }
+        EXPECT_EQ(JobFile::ReadPublishedState(record->GetPath()), "") << context;
+    }
+}
+
+class SharedWorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override { JobFixtures::ClearJobFolder(); }
+    static QString Media(const char* name) { return QString::fromStdString(MediaFactory::Make(name)); }
+    QTemporaryDir out;
+};
+
+// Two conversions started a moment apart.
+struct TwoClisCase {
+    const char* name;
+    bool sameFolder;  // the same input file, or two files of the same name in two folders
+};
+
+class TwoClis : public SharedWorkspaceTest, public ::testing::WithParamInterface<TwoClisCase> {};
+
+TEST_P(TwoClis, NeverShareAnOutputAndBothConvertCleanly) {
+    const QString first = Media("faststart.mp4");
+    QTemporaryDir elsewhere;
+    const QString second = GetParam().sameFolder ? first : elsewhere.path() + "/faststart.mp4";
+    if (!GetParam().sameFolder) {
+        ASSERT_TRUE(QFile::copy(first, second));
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        Cli a({first, "--output-dir", out.path()});
+        QThread::msleep(100);
+        Cli b({second, "--output-dir", out.path()});
+        EXPECT_EQ(a.Finish(), 0) << a.Output().toStdString();
+        EXPECT_EQ(b.Finish(), 0) << b.Output().toStdString();
+    }
+    std::set<std::string> outputs;
+    for (const auto& record : LoadJobFiles()) {
+        EXPECT_TRUE(outputs.insert(record->GetOutputFile()).second)
+            << "two jobs name " << record->GetOutputFile();
+        EXPECT_TRUE(record->GetIsCompleted());
+        EXPECT_EQ(DecodeErrors(record->GetOutputFile()), "") << record->GetOutputFile();
+    }
+    EXPECT_EQ(outputs.size(), 2u * kRounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TwoClis,
+                         ::testing::Values(TwoClisCase{"SameFile", true},
+                                           TwoClisCase{"SameNameInTwoFolders", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SharedWorkspaceTest, ConvertingTheSameFileAgainNeverReusesAnOldJobsOutput) {
+    const QString input = Media("av.mp4");
+    ASSERT_EQ(Cli({input, "--output-dir", out.path()}).Finish(), 0);
+    // The user moves the first output away; its job still names it.
+    ASSERT_TRUE(QFile::rename(out.path() + "/av_output.mp4", out.path() + "/kept.mp4"));
+    ASSERT_EQ(Cli({input, "--output-dir", out.path()}).Finish(), 0);
+    std::set<std::string> outputs;
+    for (const auto& record : LoadJobFiles()) {
+        outputs.insert(record->GetOutputFile());
+    }
+    EXPECT_EQ(outputs.size(), 2u);
+}
+
+// Ways a conversion ends abruptly: a signal (or two in a row) at a random moment.
+struct EndingCase {
+    const char* name;
+    std::vector<int> requests;
+};
+
+class AbruptEnd : public SharedWorkspaceTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(AbruptEnd, LeavesNoEncoderAndNoJobInLimbo) {
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string context = std::string(GetParam().name) + " round " + std::to_string(round);
+        // A running job and a queued one.
+        Cli cli({Media("long.mp4"), Media("faststart.mp4"), "--output-dir", out.path()});
+        QThread::msleep(QRandomGenerator::global()->bounded(50, 3000));
+        for (const int request : GetParam().requests) {
+            cli.Signal(request);
+            QThread::msleep(100);
+        }
+        cli.Finish();
+        EXPECT_TRUE(Eventually([this] { return !EncoderWritesInto(out.path()); }, 3000))
+            << context << ": an encoder outlived its program";
+        ExpectJobFilesMatchTheirOutputs(context);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AbruptEnd,
+                         ::testing::Values(EndingCase{"Kill", {SIGKILL}},
+                                           EndingCase{"Terminate", {SIGTERM}},
+                                           EndingCase{"HangUp", {SIGHUP}},
+                                           EndingCase{"TwoInterrupts", {SIGINT, SIGINT}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SharedWorkspaceTest, TerminationStopsTheJobsInOrder) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        Cli cli({Media("long.mp4"), "--output-dir", out.path()});
+        QThread::msleep(1500);
+        cli.Signal(signal);
+        EXPECT_EQ(cli.Finish(), 130);
+        EXPECT_TRUE(cli.Output().contains("已停止")) << cli.Output().toStdString();
+    }
+    // Stopped by the program itself: nothing is left for a later process to mend.
+    for (const auto& record : LoadJobFiles()) {
+        EXPECT_TRUE(record->GetIsStopped());
+        EXPECT_EQ(JobFile::ReadPublishedState(record->GetPath()), "");
+    }
+}
+
+}  // namespace
