@@ -14,6 +14,18 @@ namespace {
 const int kExitAfterSecondStopRequest = 130;
 }
 
+void WatchStopRequests(Widget& window) {
+    StopSignals::Watch(
+        [&window] {
+            QMetaObject::invokeMethod(&window, &Widget::StopAllAndQuit, Qt::QueuedConnection);
+        },
+        [] {
+            JobManager::Instance().MarkOwnedJobsStopped();
+            LogUtil::Flush();
+        },
+        kExitAfterSecondStopRequest);
+}
+
 int RunTranzio() {
     SingleInstanceMark mark;
     if (!mark.Claim()) {
@@ -26,14 +38,6 @@ int RunTranzio() {
 
     Widget window;
     window.show();
-    // Log-out, power-off or a closed terminal: stop the jobs in order; a second request
-    // ends the program at once, and its encoders die with it.
-    StopSignals::Watch(
-        [&window] { QMetaObject::invokeMethod(&window, &Widget::StopAllAndQuit, Qt::QueuedConnection); },
-        [] {
-            JobManager::Instance().MarkOwnedJobsStopped();
-            LogUtil::Flush();
-        },
-        kExitAfterSecondStopRequest);
+    WatchStopRequests(window);
     return QApplication::exec();
 }

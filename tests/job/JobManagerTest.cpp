@@ -92,6 +92,33 @@ TEST_F(JobManagerTest, CompletedJobIsReportedOnceThenLeavesTheList) {
     EXPECT_EQ(manager.GetJob(done->GetJobID()), done) << "it stays known";
 }
 
+// The encoder's last progress time can pass the duration it printed while the output is still
+// to be checked: only completion reports a job done.
+struct EndOfRunCase {
+    const char* time;
+    const char* reported;
+};
+
+class JobManagerEndOfRun : public JobManagerTest,
+                           public ::testing::WithParamInterface<EndOfRunCase> {};
+
+TEST_P(JobManagerEndOfRun, IsNeverReportedDoneBeforeItCompleted) {
+    const JobPtr job = Listed({"  Duration: 00:00:02.00, start: 0.000000, bitrate: 1 kb/s",
+                               std::string("frame=  50 fps= 50 q=28.0 size=  1024kB time=") +
+                                   GetParam().time + " bitrate= 838.9kbits/s speed=1.00x"});
+    EXPECT_EQ(manager.GetJobsProgress(),
+              "{\"" + job->GetJobID() + "\":\"" + GetParam().reported + "\"}");
+    EXPECT_EQ(manager.GetRunningListCount(), 1) << "still running";
+    job->SetCompleted(true);
+    EXPECT_EQ(manager.GetJobsProgress(), "{\"" + job->GetJobID() + "\":\"0.000000|1.000000\"}");
+    EXPECT_EQ(manager.GetRunningListCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, JobManagerEndOfRun,
+                         ::testing::Values(EndOfRunCase{"00:00:01.00", "1.000000|0.500000"},
+                                           EndOfRunCase{"00:00:02.00", "0.000000|0.999900"},
+                                           EndOfRunCase{"00:00:02.02", "0.000000|0.999900"}));
+
 TEST_F(JobManagerTest, MembersStandInJobIdOrderAndAppearOnce) {
     std::vector<std::string> ids;
     for (int i = 0; i < 5; ++i) {
