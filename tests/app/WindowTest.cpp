@@ -24,63 +24,11 @@
 #include "support/JobFixtures.h"
 #include "support/MediaFactory.h"
 #include "support/ModalDriver.h"
+#include "support/WindowDriver.h"
 #include "support/TestEnvironment.h"
 
-namespace {
 
-QStringList Row(QTableWidget* table, int row) {
-    QStringList texts;
-    for (int column = 1; column < 4; ++column) {
-        texts << (table->item(row, column) ? table->item(row, column)->text() : QString("<none>"));
-    }
-    return texts;
-}
-
-QStringList Ids(QTableWidget* table) {
-    QStringList ids;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        ids << table->item(row, 0)->text();
-    }
-    return ids;
-}
-
-void Click(QWidget* parent, const QString& text) {
-    for (QAbstractButton* button : parent->findChildren<QAbstractButton*>()) {
-        if (button->text() == text) {
-            button->click();
-            return;
-        }
-    }
-    QFAIL(qPrintable("no button " + text));
-}
-
-// A record on disk with the given flags; returns its id.
-std::string Record(const std::string& input, bool completed, bool stopped, bool deleted,
-                   const std::string& output = "/out/x_output.mp4") {
-    // Job files are listed by the time they were written (to the millisecond): keep the
-    // records of a test apart, as a user's jobs are.
-    QThread::msleep(5);
-    auto record = JobFixtures::NewRecord(input, output);
-    if (completed) record->SetIsCompleted(true);
-    if (stopped) record->SetIsStopped(true);
-    if (deleted) record->SetIsDeleted(true);
-    return record->GetJobID();
-}
-
-// The entries of a job menu as "text" or "(text)" when disabled.
-QStringList MenuEntries(QMenu* menu) {
-    QStringList entries;
-    for (QAction* action : menu->actions()) {
-        entries << (action->isEnabled() ? action->text() : "(" + action->text() + ")");
-    }
-    return entries;
-}
-
-QPoint CellCenter(QTableWidget* table, int row) {
-    return table->visualItemRect(table->item(row, 1)).center();
-}
-
-}  // namespace
+using namespace WindowDriver;
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -94,37 +42,6 @@ private:
         window = std::make_unique<Widget>(nullptr, manager.get());
         window->show();
         return *window;
-    }
-
-    // Opens the job menu on a row, hands the menu to inspect, chooses entry (or none), and
-    // answers the dialogs that follow with then.
-    void OpenMenu(int tableNum, int row, std::function<void(QMenu*)> inspect,
-                  const QString& choose = {}, std::vector<ModalDriver::Handler> then = {}) {
-        QTableWidget* tables[] = {window->RunningTable(), window->DoneTable(), window->DeletedTable()};
-        QTableWidget* table = tables[tableNum - 1];
-        ModalDriver driver;
-        driver.Then([&](QWidget* widget) {
-            auto* menu = qobject_cast<QMenu*>(widget);
-            QVERIFY(menu);
-            inspect(menu);
-            for (QAction* action : menu->actions()) {
-                if (action->text() == choose) {
-                    menu->setActiveAction(action);
-                    QTest::keyClick(menu, Qt::Key_Return);
-                    return;
-                }
-            }
-            menu->close();
-        });
-        for (ModalDriver::Handler& handler : then) {
-            driver.Then(std::move(handler));
-        }
-        const QPoint pos = CellCenter(table, row);
-        if (tableNum == 1) window->slot_tableWidgetRunning_customContextMenuRequested(pos);
-        if (tableNum == 2) window->slot_tableWidgetDone_customContextMenuRequested(pos);
-        if (tableNum == 3) window->slot_tableWidgetDel_customContextMenuRequested(pos);
-        QVERIFY(driver.Done());
-        QCOMPARE(driver.Unexpected(), 0);
     }
 
 private slots:
@@ -253,19 +170,19 @@ private slots:
         const QStringList trashEntries = {"打开输入文件所在目录", "打开输出文件所在目录", "(再次转码)",
                                           "(停止转码)", "(删除)", "彻底删除", "清空垃圾箱", "属性"};
         QStringList seen;
-        OpenMenu(1, 0, [&](QMenu* menu) { seen = MenuEntries(menu); });
+        OpenMenu(*window, 1, 0, [&](QMenu* menu) { seen = MenuEntries(menu); });
         QCOMPARE(seen, idleEntries);
-        OpenMenu(1, 1, [&](QMenu* menu) { seen = MenuEntries(menu); });
+        OpenMenu(*window, 1, 1, [&](QMenu* menu) { seen = MenuEntries(menu); });
         QCOMPARE(seen, busyEntries);
-        OpenMenu(1, 2, [&](QMenu* menu) { seen = MenuEntries(menu); });
+        OpenMenu(*window, 1, 2, [&](QMenu* menu) { seen = MenuEntries(menu); });
         QCOMPARE(seen, busyEntries);
-        OpenMenu(2, 0, [&](QMenu* menu) { seen = MenuEntries(menu); });
+        OpenMenu(*window, 2, 0, [&](QMenu* menu) { seen = MenuEntries(menu); });
         QCOMPARE(seen, doneEntries);
-        OpenMenu(3, 0, [&](QMenu* menu) { seen = MenuEntries(menu); });
+        OpenMenu(*window, 3, 0, [&](QMenu* menu) { seen = MenuEntries(menu); });
         QCOMPARE(seen, trashEntries);
 
         // Stopping the queued job from its menu.
-        OpenMenu(1, 2, [](QMenu*) {}, "停止转码");
+        OpenMenu(*window, 1, 2, [](QMenu*) {}, "停止转码");
         QVERIFY(queued->IsStopped());
         QCOMPARE(Row(w.RunningTable(), 2).mid(1), (QStringList{"stopped", "stopped"}));
         QCOMPARE(manager->GetQueueJobCount(), 0);
@@ -290,13 +207,13 @@ private slots:
         const std::string b = Record("/in/b.mkv", true, false, false, outputB);
         Widget& w = Open();
 
-        OpenMenu(2, 0, [](QMenu*) {}, "删除");
+        OpenMenu(*window, 2, 0, [](QMenu*) {}, "删除");
         QCOMPARE(w.DeletedTable()->rowCount(), 1);
         QCOMPARE(w.DoneTable()->rowCount(), 1);
         QVERIFY(JobFixtures::Reload(*manager->GetJob(a)->GetRecord())->GetIsDeleted());
 
         // Total delete, keeping the output: the check box is cleared before the answer.
-        OpenMenu(3, 0, [](QMenu*) {}, "彻底删除", {[](QWidget* box) {
+        OpenMenu(*window, 3, 0, [](QMenu*) {}, "彻底删除", {[](QWidget* box) {
                      auto* messageBox = qobject_cast<QMessageBox*>(box);
                      QVERIFY(messageBox);
                      QCOMPARE(messageBox->text(), QString("你确定要彻底删除这个转码任务么?"));
@@ -309,12 +226,12 @@ private slots:
         QVERIFY(OSUtil::FileExists(outputA));
 
         // The second job: kept at first, then deleted from the trash with its output.
-        OpenMenu(2, 0, [](QMenu*) {}, "删除");
+        OpenMenu(*window, 2, 0, [](QMenu*) {}, "删除");
         QCOMPARE(w.DeletedTable()->rowCount(), 1);
-        OpenMenu(3, 0, [](QMenu*) {}, "彻底删除", {[](QWidget* box) { Click(box, "取消,暂不删除!"); }});
+        OpenMenu(*window, 3, 0, [](QMenu*) {}, "彻底删除", {[](QWidget* box) { Click(box, "取消,暂不删除!"); }});
         QCOMPARE(w.DeletedTable()->rowCount(), 1);
         QVERIFY(OSUtil::FileExists(outputB));
-        OpenMenu(3, 0, [](QMenu*) {}, "彻底删除", {[](QWidget* box) { Click(box, "确定,立即删除!"); }});
+        OpenMenu(*window, 3, 0, [](QMenu*) {}, "彻底删除", {[](QWidget* box) { Click(box, "确定,立即删除!"); }});
         QCOMPARE(w.DeletedTable()->rowCount(), 0);
         QVERIFY(!OSUtil::FileExists(outputB));
         QVERIFY(JobFile::ListJobFiles().empty());
@@ -330,7 +247,7 @@ private slots:
             Record("/in/" + std::to_string(i), true, false, true, output);
         }
         Widget& w = Open();
-        OpenMenu(3, 1, [](QMenu*) {}, "清空垃圾箱", {[](QWidget* box) {
+        OpenMenu(*window, 3, 1, [](QMenu*) {}, "清空垃圾箱", {[](QWidget* box) {
                      QCOMPARE(box->windowTitle(), QString("清空垃圾箱"));
                      qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
                  }});
@@ -473,7 +390,7 @@ private slots:
         }
         QCOMPARE(Row(w.RunningTable(), 0), (QStringList{"/in/broken.mkv", "转码失败", "转码失败"}));
         QStringList seen;
-        OpenMenu(1, 0, [&](QMenu* menu) { seen = MenuEntries(menu); });
+        OpenMenu(*window, 1, 0, [&](QMenu* menu) { seen = MenuEntries(menu); });
         QCOMPARE(seen.at(2), QString("再次转码"));
     }
 

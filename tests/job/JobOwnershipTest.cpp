@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "Util/OSUtil.h"
@@ -147,6 +148,8 @@ struct RecoveryCase {
     std::string flags;      // ... and leaves these flags on disk
     bool outputKept;
 };
+
+void PrintTo(const RecoveryCase& c, std::ostream* os) { *os << c.name; }
 
 class JobRecovery : public JobOwnershipTest, public ::testing::WithParamInterface<RecoveryCase> {};
 

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <fstream>
-#include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <sys/mount.h>
@@ -58,6 +58,8 @@ struct NameCase {
     std::string preferred;                 // "" for none
     std::string expected;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class OutputName : public OutputReservationTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -145,6 +147,8 @@ struct BlockedFolderCase {
     void (*unblock)(const std::string& folder);
 };
 
+void PrintTo(const BlockedFolderCase& c, std::ostream* os) { *os << c.name; }
+
 std::string MakeReadOnly(const std::string& folder) {
     ::chmod(folder.c_str(), 0555);
     if (::access(folder.c_str(), W_OK) == 0) {
@@ -185,9 +189,6 @@ TEST_P(BlockedJobFolder, RefusesTheJobAndGivesItsNameBack) {
         std::string folder;
         ~Unblock() { c.unblock(folder); }
     } unblock{GetParam(), folder};
-    std::system(("df " + folder + "; ls -la " + folder).c_str());
-    OutputReservation::Result dbg = OutputReservation::CreateJob("/in/dbg.mkv", Dir(), "95");
-    std::system(("ls -la " + folder + "; xxd " + dbg.record->GetPath() + " | head -3").c_str());
 
     const OutputReservation::Result refused = OutputReservation::CreateJob("/in/clip.mkv", Dir(), "95");
     EXPECT_FALSE(refused.record);
