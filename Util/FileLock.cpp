@@ -13,7 +13,7 @@
 #include <cerrno>
 #endif
 
-FileLock::FileLock(std::string path) : path_(std::move(path)) {}
+FileLock::FileLock(std::string path, bool create) : path_(std::move(path)), create_(create) {}
 
 FileLock::~FileLock() { Unlock(); }
 
@@ -29,7 +29,7 @@ bool FileLock::Open() {
     const std::wstring wide = QString::fromStdString(path_).toStdWString();
     handle_ = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                          create_ ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) {
         handle_ = nullptr;
     }
@@ -89,7 +89,7 @@ std::string FileLock::ReadText() const {
 
 bool FileLock::Open() {
     // Close-on-exec: a child (the encoder) must never keep the lock alive.
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | (create_ ? O_CREAT : 0), 0644);
     return fd_ >= 0;
 }
 
@@ -131,10 +131,9 @@ bool FileLock::WriteText(const std::string& text) {
     if (!locked_) {
         return false;
     }
-    if (::ftruncate(fd_, 0) != 0) {
-        return false;
-    }
-    return ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    // Written first, cut to length after: a reader never finds the file empty meanwhile.
+    return ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+           ::ftruncate(fd_, static_cast<off_t>(text.size())) == 0;
 }
 
 std::string FileLock::ReadText() const {

@@ -7,13 +7,14 @@
 // FileLock objects conflict even inside one process. Not thread-safe; callers guard it.
 class FileLock final {
 public:
-    explicit FileLock(std::string path);
+    // create: the file is made when missing (else a missing file cannot be locked).
+    explicit FileLock(std::string path, bool create = true);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Takes the lock (creating the file when missing) without waiting; false when another
-    // holder has it or the file cannot be opened. A shared lock lets other shared holders in.
+    // Takes the lock without waiting; false when another holder has it or the file cannot
+    // be opened. A shared lock lets other shared holders in.
     bool TryLock(bool exclusive = true);
     // Takes the exclusive lock, waiting for it; false when the file cannot be opened.
     bool Lock();
@@ -31,6 +32,7 @@ private:
     bool Acquire(bool exclusive, bool wait);
 
     std::string path_;
+    bool create_;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else

@@ -11,6 +11,10 @@
 #include <iostream>
 #include <mutex>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include "Util/AppInfo.h"
 #include "Util/OSUtil.h"
 #include "Util/Workspace.h"
@@ -51,10 +55,15 @@ void InitLogging() {
     // which take their link names from the program name.
     google::InitGoogleLogging("TZ");
     google::SetLogFilenameExtension(".log");
+#ifndef _WIN32
+    // A termination request (log-out, power-off, kill) is not a crash: leave no marker, and
+    // keep the handling the program chose for it.
+    struct sigaction termination = {};
+    sigaction(SIGTERM, nullptr, &termination);
+#endif
     google::InstallFailureSignalHandler();
 #ifndef _WIN32
-    // A termination request (log-out, power-off, kill) is not a crash: leave no marker.
-    std::signal(SIGTERM, SIG_DFL);
+    sigaction(SIGTERM, &termination, nullptr);
 #endif
     google::InstallFailureWriter(&WriteFailureChunk);
     std::atexit(&ShutdownLogging);

@@ -4,8 +4,11 @@
 #include <thread>
 
 #ifndef _WIN32
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace StopSignals {
@@ -13,39 +16,48 @@ namespace StopSignals {
 #ifndef _WIN32
 
 namespace {
-sigset_t StopSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    return set;
+
+int requestPipe[2] = {-1, -1};
+
+// Only async-signal-safe work here: one byte into the pipe.
+void OnRequest(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(requestPipe[1], &byte, 1);
+    errno = saved;
 }
+
+void WaitForRequest() {
+    char byte = 0;
+    while (::read(requestPipe[0], &byte, 1) != 1) {
+    }
+}
+
 }  // namespace
 
-void Block() {
-    const sigset_t set = StopSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
 void Watch(std::function<void()> onFirst, std::function<void()> onSecond, int exitCode) {
-    Block();
+    if (::pipe2(requestPipe, O_CLOEXEC) != 0) {
+        return;
+    }
     std::thread([onFirst = std::move(onFirst), onSecond = std::move(onSecond), exitCode] {
-        const sigset_t set = StopSet();
-        int received = 0;
-        sigwait(&set, &received);
+        WaitForRequest();
         onFirst();
-        sigwait(&set, &received);
+        WaitForRequest();
         onSecond();
         std::_Exit(exitCode);
     }).detach();
+    struct sigaction action = {};
+    action.sa_handler = &OnRequest;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int request : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(request, &action, nullptr);
+    }
 }
 
 #else
 
 // Windows ends console and window programs through other paths.
-void Block() {}
-
 void Watch(std::function<void()>, std::function<void()>, int) {}
 
 #endif

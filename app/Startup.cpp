@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <iostream>
 
 #include "Util/LogUtil.h"
@@ -15,9 +16,21 @@ const int kExitAfterSecondStopRequest = 130;
 }
 
 void WatchStopRequests(Widget& window) {
+    // Delivered through the application object, on the GUI thread, to the window if it is
+    // still there.
+    QPointer<Widget> target(&window);
     StopSignals::Watch(
-        [&window] {
-            QMetaObject::invokeMethod(&window, &Widget::StopAllAndQuit, Qt::QueuedConnection);
+        [target] {
+            if (QCoreApplication* application = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(
+                    application,
+                    [target] {
+                        if (target) {
+                            target->StopAllAndQuit();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
         },
         [] {
             JobManager::Instance().MarkOwnedJobsStopped();

@@ -1,5 +1,6 @@
 #include "app/Widget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
@@ -289,13 +290,17 @@ void Widget::SyncWithWorkspace() {
         UIOp_RemoveJobRow(id);
         foreignBusy_.erase(id);
     }
+    bool foreignJobCompleted = false;
     for (const JobManager::JobList* jobs : {&changes.added, &changes.changed}) {
         for (const JobManager::JobPtr& job : *jobs) {
+            foreignJobCompleted |= foreignBusy_.erase(job->GetJobID()) > 0 && job->IsCompleted();
             UIOp_RemoveJobRow(job->GetJobID());
-            foreignBusy_.erase(job->GetJobID());
             UIOp_AddJobRow(*job->GetRecord());
             ShowForeignState(job->GetJobID());
         }
+    }
+    if (foreignJobCompleted) {
+        OnJobFinished();
     }
 }
 
@@ -451,6 +456,13 @@ void Widget::UIOp_JobDone(const std::string& jobId) {
 
 void Widget::StopAllAndQuit() {
     LogUtil::Info("Widget::StopAllAndQuit, a termination request: stopping the jobs.");
+    // A dialog left open would go on to add a job after the stop.
+    quitting_ = true;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != this && widget->isModal() && widget->isVisible()) {
+            widget->close();
+        }
+    }
     stop_all_running_jobs();
     LogUtil::Flush();
     QCoreApplication::quit();
@@ -463,7 +475,9 @@ void Widget::UIOp_JobFailed(const std::string& jobId) {
 }
 
 void Widget::OnJobFinished() {
-    if (!checkBoxShutdown_->isChecked() || manager_.GetRunningListCount() > 0) {
+    // Jobs that other programs run count too: powering off would end them.
+    if (!checkBoxShutdown_->isChecked() || manager_.GetRunningListCount() > 0 ||
+        !foreignBusy_.empty()) {
         return;
     }
     if (ShowCountDown(this)) {
@@ -494,15 +508,8 @@ void Widget::closeEvent(QCloseEvent* event) {
 }
 
 void Widget::stop_all_running_jobs() {
-    for (int row = 0; row < tableWidgetRunning_->rowCount(); ++row) {
-        const std::string id = UIOp_GetJobIDOfRow(tableWidgetRunning_, row);
-        if (id.empty()) {
-            continue;
-        }
-        if (IsBusyHere(id)) {
-            manager_.StopJob(id);
-            UIOp_UpdateJobProgress(id, "stopped", "stopped");
-        }
+    for (const std::string& id : manager_.StopAllJobs()) {
+        UIOp_UpdateJobProgress(id, "stopped", "stopped");
     }
 }
 

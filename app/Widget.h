@@ -138,4 +138,5 @@ private:
     QTimer* syncTimer_ = nullptr;     // gathers a burst of folder changes into one sync
     QTimer* foreignTimer_ = nullptr;  // follows jobs that other processes run
     std::set<std::string> foreignBusy_;  // rows showing a job another process runs
+    bool quitting_ = false;              // a termination request is being answered
 };

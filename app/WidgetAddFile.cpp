@@ -11,6 +11,7 @@
 #include "app/WaitingLoadingFile.h"
 #include "app/Widget.h"
 #include "job/JobManager.h"
+#include "job/OutputReservation.h"
 #include "transcode/InputCheck.h"
 
 void Widget::on_btnAdd1File_clicked() {
@@ -35,6 +36,9 @@ void Widget::on_btnAdd1File_clicked() {
 
     WaitingLoadingFile loading(nullptr, input);
     loading.exec();
+    if (quitting_) {
+        return;
+    }
 
     // Files as wide as 4500 pixels are refused too: no quality level exists for them, and
     // no job may start without an encoder command.
@@ -45,20 +49,26 @@ void Widget::on_btnAdd1File_clicked() {
     }
 
     LogUtil::Info("Widget::on_btnAdd1File_clicked, open setting window.");
-    const std::string output =
-        manager_.GetUniqueOutputPath(UserSettings::Instance().OutputDir(), OSUtil::GetFileName(input));
+    const std::string outputDir = UserSettings::Instance().OutputDir();
+    const std::string output = manager_.GetUniqueOutputPath(outputDir, OSUtil::GetFileName(input));
     SettingWindow1File settings(nullptr, input, output, false, "", &manager_);
     settings.exec();
-    if (settings.IsCancel()) {
+    if (settings.IsCancel() || quitting_) {
         return;
     }
     const std::string quality = settings.Quality();
     LogUtil::Info("Widget::on_btnAdd1File_clicked, generate job file,quality:" + quality +
                   ",isCancel:false");
-    auto record = std::make_unique<JobFile>();
-    record->Create(input, output, quality, "h264", "mp4");
-    LogUtil::Info("Widget::on_btnAdd1File_clicked jobFile generated:" + record->GetPath());
-    UIOp_AddJobToRunning(*record);
-    manager_.AddJob(std::move(record));
+    // The name shown may have been taken meanwhile by another program: the next free one.
+    OutputReservation::Result reserved =
+        OutputReservation::CreateJob(input, outputDir, quality, output);
+    if (!reserved.record) {
+        QMessageBox::information(this, "提示", QString::fromStdString(reserved.error),
+                                 QMessageBox::Ok);
+        return;
+    }
+    LogUtil::Info("Widget::on_btnAdd1File_clicked jobFile generated:" + reserved.record->GetPath());
+    UIOp_AddJobToRunning(*reserved.record);
+    manager_.AddJob(std::move(reserved.record));
     LogUtil::Info("Widget::on_btnAdd1File_clicked end.");
 }

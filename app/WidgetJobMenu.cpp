@@ -194,8 +194,12 @@ void Widget::slot_delAction_trigger() {
         ShowBusyNotice();
         return;
     }
+    // Another program may have taken the job since the check above.
+    if (!job->SetDeleted(true)) {
+        ShowBusyNotice();
+        return;
+    }
     UIOp_RemoveJobRow(id);
-    job->SetDeleted(true);
     UIOp_AddJobToDeleted(*job->GetRecord());
 }
 

@@ -2,12 +2,9 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "Util/StopSignals.h"
 #include "app/Startup.h"
 
 int main(int argc, char* argv[]) {
-    // Before any thread exists, so that every thread inherits the mask.
-    StopSignals::Block();
     QApplication application(argc, argv);
     // Qt's own dialogs and buttons (file dialog, Ok/Cancel) in Chinese, like the rest.
     QTranslator qtTexts;

@@ -23,6 +23,8 @@ const char* const kMembers[] = {"JobID",       "GeneratedTime", "InputFile", "Ou
 // Another process may hold a job's lock for a moment (a flag write, a look at the lock);
 // an owner holds it for a whole run. Waiting this long tells the two apart.
 const auto kMomentaryLockWait = std::chrono::milliseconds(200);
+// What a new job's owner publishes until the job is run or queued: nothing known yet.
+const char* const kNewJobState = "-1.000000|-1.000000";
 
 bool LockForAMoment(FileLock& lock) {
     const auto deadline = std::chrono::steady_clock::now() + kMomentaryLockWait;
@@ -53,8 +55,11 @@ bool JobFile::CreateOwned(const std::string& inputFile, const std::string& outpu
     Fill(inputFile, outputFile, quality, outputCodec, outputFormat);
     std::lock_guard<std::mutex> lock(saveMutex_);
     owner_ = std::make_unique<FileLock>(GetLockPath());
-    if (!owner_->TryLock()) {
+    // Published before the job file appears: should this process die at any moment from
+    // here on, the next one finds the job abandoned and stops it.
+    if (!owner_->TryLock() || !owner_->WriteText(kNewJobState)) {
         owner_.reset();
+        OSUtil::RemoveFile(GetLockPath());
         return false;
     }
     if (!SaveLocked()) {
@@ -156,6 +161,10 @@ bool JobFile::SetFlag(std::atomic<bool> JobFile::*flag, bool value) {
             LogUtil::Info("Error,JobFile::SetFlag, the job is busy in another process:" + path_);
             return false;
         }
+        if (!OSUtil::FileExists(path_)) {
+            OSUtil::RemoveFile(GetLockPath());  // made just now for a job removed meanwhile
+            return false;
+        }
     }
     // Read-modify-write: the other flags as they are on disk now.
     JobFile onDisk;
@@ -190,13 +199,23 @@ bool JobFile::ReloadFlags() {
     return changed;
 }
 
-bool JobFile::Acquire() {
+bool JobFile::Acquire() { return AcquireLocked(true); }
+
+bool JobFile::AcquireLocked(bool wait) {
     std::lock_guard<std::mutex> lock(saveMutex_);
     if (owner_ != nullptr) {
         return true;
     }
+    // A job whose file is gone gets no new lock file.
+    if (!OSUtil::FileExists(path_)) {
+        return false;
+    }
     auto owner = std::make_unique<FileLock>(GetLockPath());
-    if (!LockForAMoment(*owner) || !owner->StillAtPath() || !OSUtil::FileExists(path_)) {
+    if (!(wait ? LockForAMoment(*owner) : owner->TryLock()) || !owner->StillAtPath()) {
+        return false;
+    }
+    if (!OSUtil::FileExists(path_)) {
+        OSUtil::RemoveFile(GetLockPath());  // the job was removed while we waited
         return false;
     }
     owner_ = std::move(owner);
@@ -221,8 +240,8 @@ bool JobFile::IsOwnedElsewhere() const {
         return false;
     }
     // A shared lock conflicts only with an owner (or a momentary writer).
-    FileLock look(GetLockPath());
-    return !look.TryLock(false);
+    FileLock look(GetLockPath(), false);
+    return !look.TryLock(false) && OSUtil::FileExists(GetLockPath());
 }
 
 void JobFile::PublishState(const std::string& state) {
@@ -239,7 +258,8 @@ std::string JobFile::ReadPublishedState(const std::string& jobFilePath) {
 }
 
 bool JobFile::RecoverIfAbandoned() {
-    if (IsOwnedHere() || !OSUtil::FileExists(GetLockPath()) || !Acquire()) {
+    // A lock held by anyone means the job is not abandoned: no waiting for it.
+    if (IsOwnedHere() || !OSUtil::FileExists(GetLockPath()) || !AcquireLocked(false)) {
         return false;
     }
     bool changed = false;
@@ -264,11 +284,18 @@ bool JobFile::RecoverIfAbandoned() {
     return changed;
 }
 
-bool JobFile::RemoveFiles() {
+bool JobFile::RemoveFiles(bool withOutput) {
     if (!Acquire()) {
         return false;
     }
     std::lock_guard<std::mutex> lock(saveMutex_);
+    // The output goes first, while the job file still names it: no new job can take the
+    // name in between.
+    if (withOutput && OSUtil::FileExists(outputFile_)) {
+        OSUtil::RemoveFile(outputFile_);
+    } else {
+        OutputReservation::RemovePlaceholder(outputFile_);
+    }
     OSUtil::RemoveFile(path_);
     OSUtil::RemoveFile(GetLockPath());
     owner_.reset();

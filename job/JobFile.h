@@ -77,14 +77,16 @@ public:
     // nobody and not completed also loses its output placeholder. True when the record
     // changed.
     bool RecoverIfAbandoned();
-    // Removes the job file and its lock file, holding the lock; false when the job is owned
-    // elsewhere.
-    bool RemoveFiles();
+    // Removes the job file and its lock file, holding the lock, and the output with them
+    // when asked (a placeholder always goes); false when the job is owned elsewhere.
+    bool RemoveFiles(bool withOutput = false);
 
     // Paths of all job files, the least recently written first.
     static std::vector<std::string> ListJobFiles();
 
 private:
+    // wait: for a moment, as for a momentary writer; else not at all.
+    bool AcquireLocked(bool wait);
     void Fill(const std::string& inputFile, const std::string& outputFile,
               const std::string& quality, const std::string& outputCodec,
               const std::string& outputFormat);

@@ -87,12 +87,28 @@ void JobManager::RecoverAbandonedJobs() {
 }
 
 void JobManager::MarkOwnedJobsStopped() {
-    for (const JobPtr& job : AccessRunningJobs("get")) {
+    // All jobs: one being stopped has already left runningjobs.
+    for (const JobPtr& job : AccessAllJobs("get")) {
         JobFile* record = job->GetRecord();
         if (record->IsOwnedHere() && !job->IsCompleted() && !record->GetIsCompleted()) {
             record->SetIsStopped(true);
+            OutputReservation::RemovePlaceholder(record->GetOutputFile());
         }
     }
+}
+
+std::vector<std::string> JobManager::StopAllJobs() {
+    std::vector<std::string> stopped;
+    // Queued jobs first, so that none of them starts while a running one is being stopped.
+    for (bool (JobV3::*state)() const : {&JobV3::IsQueued, &JobV3::IsRunning}) {
+        for (const JobPtr& job : AccessRunningJobs("get")) {
+            if ((job.get()->*state)()) {
+                StopJob(job->GetJobID());
+                stopped.push_back(job->GetJobID());
+            }
+        }
+    }
+    return stopped;
 }
 
 bool JobManager::IsBusyHere(const JobPtr& job) {
@@ -211,16 +227,10 @@ bool JobManager::TotalDelete(const std::string& jobID, bool deleteOutput) {
         std::cout << "Only can TotalDelete deleted jobs!" << std::endl;
         return false;
     }
-    if (!job->GetRecord()->RemoveFiles()) {
+    if (!job->GetRecord()->RemoveFiles(deleteOutput)) {
         std::cout << "Error,JobManager::TotalDelete,the job is busy in another process, jobID:"
                   << jobID << std::endl;
         return false;
-    }
-    const std::string& output = job->GetRecord()->GetOutputFile();
-    if (deleteOutput && OSUtil::FileExists(output)) {
-        OSUtil::RemoveFile(output);
-    } else {
-        OutputReservation::RemovePlaceholder(output);
     }
     AccessRunningJobs("remove", job);
     AccessAllJobs("remove", job);

@@ -42,6 +42,8 @@ public:
     // False when the job is unknown or another process owns it.
     bool RunJob(const std::string& jobID);
     void StopJob(const std::string& jobID);
+    // Stops every queued and running job; returns their ids.
+    std::vector<std::string> StopAllJobs();
     // Removes a deleted job for good: its job file, and its output when asked. False when
     // it is not deleted, unknown, or owned by another process.
     bool TotalDelete(const std::string& jobID, bool deleteOutput);

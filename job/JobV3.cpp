@@ -68,12 +68,7 @@ bool JobV3::Run() {
         GenerateCmd();
     }
     std::lock_guard<std::mutex> lock(stateMutex_);
-    if (!record_->Acquire()) {
-        LogUtil::Info("Error,JobV3::Run, the job is busy in another process, jobID:" + GetJobID());
-        return false;
-    }
-    RunLocked();
-    return true;
+    return RunLocked();
 }
 
 bool JobV3::RunIfQueued() {
@@ -84,15 +79,12 @@ bool JobV3::RunIfQueued() {
     if (!queued_ || stopped_) {
         return false;
     }
-    RunLocked();
-    return true;
+    return RunLocked();
 }
 
 bool JobV3::Queue() {
     std::lock_guard<std::mutex> lock(stateMutex_);
-    if (!record_->Acquire()) {
-        LogUtil::Info("Error,JobV3::Queue, the job is busy in another process, jobID:" +
-                      GetJobID());
+    if (!BeginGeneration(nullptr)) {
         return false;
     }
     record_->PublishState(kQueuedState);
@@ -105,13 +97,27 @@ bool JobV3::Queue() {
     return true;
 }
 
-void JobV3::RunLocked() {
+bool JobV3::BeginGeneration(unsigned* generation) {
+    std::lock_guard<std::mutex> lock(runningMutex_);
+    // Under runningMutex_: the worker of the run before lets go of the job only while its
+    // own generation is the current one.
+    if (!record_->Acquire()) {
+        LogUtil::Info("Error,JobV3, the job is busy in another process, jobID:" + GetJobID());
+        return false;
+    }
+    ++runGeneration_;
+    if (generation != nullptr) {
+        *generation = runGeneration_;
+        running_ = true;
+    }
+    return true;
+}
+
+bool JobV3::RunLocked() {
     LogUtil::Info("JobV3::Run begin, jobID:" + GetJobID());
     unsigned generation = 0;
-    {
-        std::lock_guard<std::mutex> lock(runningMutex_);
-        generation = ++runGeneration_;
-        running_ = true;
+    if (!BeginGeneration(&generation)) {
+        return false;
     }
     stopped_ = false;
     queued_ = false;
@@ -135,6 +141,7 @@ void JobV3::RunLocked() {
                 generation)
         .detach();
     std::cout << "JobV3::Run, end." << std::endl;
+    return true;
 }
 
 void JobV3::ffmpegThreadMethod(CommandLine command, std::string logPath, unsigned generation) {
@@ -344,7 +351,7 @@ double JobV3::GetEstimateLeftTime() const {
     const double left = duration / 1000.0 - PositionOf(completed, position_, duration);
     std::cout << "Job::GetEstimateLeftTime,leftDuration:" << left << ",speed:" << speed
               << std::endl;
-    return std::max(left / speed, 0.0);
+    return std::max(left / speed, kLeastWhileRunning);
 }
 
 void JobV3::SetCompleted(bool value) {
@@ -371,13 +378,14 @@ bool JobV3::ReloadFlags() {
     return true;
 }
 
-void JobV3::SetDeleted(bool value) {
-    deleted_ = value;
-    if (record_->GetIsDeleted() != value) {
-        record_->SetIsDeleted(value);
+bool JobV3::SetDeleted(bool value) {
+    if (record_->GetIsDeleted() != value && !record_->SetIsDeleted(value)) {
+        return false;
     }
+    deleted_ = value;
     // A job in the trash keeps no placeholder: its name stays taken by its job file.
     if (value) {
         OutputReservation::RemovePlaceholder(record_->GetOutputFile());
     }
+    return true;
 }

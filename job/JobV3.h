@@ -41,9 +41,11 @@ public:
     // Fraction done: 1 only once completed (the output checked); a running job reports at
     // most kMostWhileRunning. -1 while unknown.
     double GetProgress() const;
-    // Seconds left at the current speed, 0 once completed, never below 0; -1 while unknown.
+    // Seconds left at the current speed: 0 only once completed, at least kLeastWhileRunning
+    // before; -1 while unknown.
     double GetEstimateLeftTime() const;
     static constexpr double kMostWhileRunning = 0.9999;
+    static constexpr double kLeastWhileRunning = 0.01;
     // Seconds done.
     double GetPosition() const;
     // The encoder's process id while it runs, else -1.
@@ -64,7 +66,9 @@ public:
     void SetQueued(bool value) { queued_ = value; }
     void SetCompleted(bool value);
     void SetStopped(bool value);
-    void SetDeleted(bool value);
+    // False (nothing changed) when the job file could not be written: another process owns
+    // the job or removed it.
+    bool SetDeleted(bool value);
     // Takes the persistent flags from the job file again (after another process changed
     // it); true when one changed. Only for a job that is not busy here.
     bool ReloadFlags();
@@ -77,7 +81,10 @@ public:
     void HandleOutputLine(const std::string& line);
 
 private:
-    void RunLocked();
+    // Starts a new run generation owned by this process; with a generation, the run starts
+    // (running set). False when another process owns the job.
+    bool BeginGeneration(unsigned* generation);
+    bool RunLocked();
     void ffmpegThreadMethod(CommandLine command, std::string logPath, unsigned generation);
     void RunEncoder(const CommandLine& command, const std::string& logPath);
     void Conclude(Util::QtCmdRunner& runner, std::deque<std::string>& lastLines);

@@ -196,11 +196,7 @@ int Convert(const std::vector<std::string>& words) {
         }
         interruptCheck.stop();
         // Jobs that finished but are not reported yet keep their result.
-        for (const JobManager::JobPtr& job : manager.AccessRunningJobs("get")) {
-            if (job->IsRunning() || job->IsQueued()) {
-                manager.StopJob(job->GetJobID());
-            }
-        }
+        manager.StopAllJobs();
         display.Show();
         QCoreApplication::quit();
     });

@@ -5,12 +5,9 @@
 #include <map>
 
 #include "Util/LogUtil.h"
-#include "Util/StopSignals.h"
 #include "app/cli/CliCommands.h"
 
 int main(int argc, char* argv[]) {
-    // Before any thread exists, so that every thread inherits the mask.
-    StopSignals::Block();
     QCoreApplication application(argc, argv);
     LogUtil::EchoToStderr(false);
 

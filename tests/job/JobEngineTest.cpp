@@ -185,7 +185,9 @@ TEST_F(JobEngineTest, AJobStoppedOrFailedRunsAgain) {
     manager.RunJob(job->GetJobID());
     EXPECT_TRUE(job->IsRunning());
     EXPECT_FALSE(job->IsStopped());
-    EXPECT_FALSE(JobFixtures::Reload(*job->GetRecord())->GetIsStopped());
+    const auto onDisk = JobFixtures::Reload(*job->GetRecord());
+    ASSERT_TRUE(onDisk);
+    EXPECT_FALSE(onDisk->GetIsStopped());
     manager.StopJob(job->GetJobID());
 }
 

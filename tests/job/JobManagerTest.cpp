@@ -116,8 +116,8 @@ TEST_P(JobManagerEndOfRun, IsNeverReportedDoneBeforeItCompleted) {
 
 INSTANTIATE_TEST_SUITE_P(Times, JobManagerEndOfRun,
                          ::testing::Values(EndOfRunCase{"00:00:01.00", "1.000000|0.500000"},
-                                           EndOfRunCase{"00:00:02.00", "0.000000|0.999900"},
-                                           EndOfRunCase{"00:00:02.02", "0.000000|0.999900"}));
+                                           EndOfRunCase{"00:00:02.00", "0.010000|0.999900"},
+                                           EndOfRunCase{"00:00:02.02", "0.010000|0.999900"}));
 
 TEST_F(JobManagerTest, MembersStandInJobIdOrderAndAppearOnce) {
     std::vector<std::string> ids;

@@ -3,13 +3,11 @@
 #include <QApplication>
 #include <iostream>
 
-#include "Util/StopSignals.h"
 #include "app/Startup.h"
 #include "app/Widget.h"
 #include "job/JobManager.h"
 
 int main(int argc, char* argv[]) {
-    StopSignals::Block();
     QApplication application(argc, argv);
     if (argc < 2) {
         std::cerr << "usage: tranzio_window_host JOBID" << std::endl;
