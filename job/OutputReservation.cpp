@@ -44,14 +44,24 @@ std::string ReservationLockPath() {
     return OSUtil::JoinPath(Workspace::JobFilesDir(), "outputs.lock");
 }
 
+// The file a path leads to (through links, "..", doubled separators); "" when none exists.
+std::string Canonical(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).canonicalFilePath().toStdString();
+}
+
 // The first name for the input, from preferred on, that no job names and no file occupies;
-// a placeholder that no job names is left over from a job that is gone and counts as free.
-// "" when every name is taken.
+// a placeholder that no job names (under any spelling of its path) is left over from a job
+// that is gone and counts as free. "" when every name is taken.
 std::string FirstFree(const std::string& outputDir, const std::string& inputFile,
                       const std::set<std::string>& taken, const std::string& preferred) {
-    const auto isFree = [&taken](const std::string& path) {
+    std::set<std::string> takenFiles;
+    for (const std::string& path : taken) {
+        takenFiles.insert(Canonical(path));
+    }
+    const auto isFree = [&taken, &takenFiles](const std::string& path) {
         return taken.count(path) == 0 &&
-               (!OSUtil::FileExists(path) || OutputReservation::IsPlaceholder(path));
+               (!OSUtil::FileExists(path) || (OutputReservation::IsPlaceholder(path) &&
+                                              takenFiles.count(Canonical(path)) == 0));
     };
     if (!preferred.empty() && isFree(preferred)) {
         return preferred;

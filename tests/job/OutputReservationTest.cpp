@@ -117,6 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"PreferredNamedByAnotherJob", {}, {"mine.mp4"}, "mine.mp4", "clip_output.mp4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(OutputReservationTest, APlaceholderNamedThroughALinkedFolderStaysTaken) {
+    // Another job reserved the name through a link to the same folder.
+    const std::string link = QDir::tempPath().toStdString() + "/linked-" +
+                             std::to_string(::getpid());
+    ASSERT_EQ(::symlink(Dir().c_str(), link.c_str()), 0);
+    WriteBytes(Path("clip_output.mp4"), "\n");
+    JobFixtures::NewRecord("/in/clip.mkv", link + "/clip_output.mp4");
+
+    OutputReservation::Result result = OutputReservation::CreateJob("/in/clip.mkv", Dir(), "90");
+    ::unlink(link.c_str());
+    ASSERT_TRUE(result.record) << result.error;
+    EXPECT_EQ(result.record->GetOutputFile(), Path("clip_output_2.mp4"));
+}
+
 TEST_F(OutputReservationTest, RefusedOnceTheLastNameIsTaken) {
     WriteBytes(Path("clip_output.mp4"), "video");
     for (int n = 2; n <= 9997; ++n) {
