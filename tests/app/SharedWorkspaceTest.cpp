@@ -22,6 +22,7 @@
 #include "support/JobFixtures.h"
 #include "support/MediaFactory.h"
 #include "support/TestEnvironment.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -80,18 +81,6 @@ std::unique_ptr<Program> WindowConverting(const QString& input, const QString& o
     return window;
 }
 
-bool Eventually(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 // Processes whose command line names the folder: the encoders writing there.
 bool EncoderWritesInto(const QString& folder) {
     QProcess pgrep;
@@ -120,22 +109,12 @@ bool LogsMention(const std::string& text) {
     return false;
 }
 
-std::vector<std::unique_ptr<JobFile>> LoadJobFiles() {
-    std::vector<std::unique_ptr<JobFile>> records;
-    for (const std::string& path : JobFile::ListJobFiles()) {
-        auto record = std::make_unique<JobFile>();
-        EXPECT_TRUE(record->Load(path)) << path;
-        records.push_back(std::move(record));
-    }
-    return records;
-}
-
 // As the next process finds the workspace: jobs of a dead process are stopped first. Then
 // every job says what its output is: completed means a clean, whole conversion; anything
 // else is stopped, and no placeholder is left behind.
 void ExpectJobFilesMatchTheirOutputs(const std::string& context) {
     JobManager::RecoverAbandonedJobs();
-    for (const auto& record : LoadJobFiles()) {
+    for (const auto& record : JobFixtures::LoadAll()) {
         const std::string& output = record->GetOutputFile();
         if (record->GetIsCompleted()) {
             EXPECT_FALSE(record->GetIsStopped()) << context;
@@ -183,7 +162,7 @@ TEST_P(TwoClis, NeverShareAnOutputAndBothConvertCleanly) {
         EXPECT_EQ(b->Finish(), 0) << b->Output().toStdString();
     }
     std::set<std::string> outputs;
-    for (const auto& record : LoadJobFiles()) {
+    for (const auto& record : JobFixtures::LoadAll()) {
         EXPECT_TRUE(outputs.insert(record->GetOutputFile()).second)
             << "two jobs name " << record->GetOutputFile();
         EXPECT_TRUE(record->GetIsCompleted());
@@ -204,7 +183,7 @@ TEST_F(SharedWorkspaceTest, ConvertingTheSameFileAgainNeverReusesAnOldJobsOutput
     ASSERT_TRUE(QFile::rename(out.path() + "/av_output.mp4", out.path() + "/kept.mp4"));
     ASSERT_EQ(Cli({input, "--output-dir", out.path()})->Finish(), 0);
     std::set<std::string> outputs;
-    for (const auto& record : LoadJobFiles()) {
+    for (const auto& record : JobFixtures::LoadAll()) {
         outputs.insert(record->GetOutputFile());
     }
     EXPECT_EQ(outputs.size(), 2u);
@@ -236,7 +215,7 @@ TEST_P(AbruptEnd, LeavesNoEncoderAndNoJobInLimbo) {
             QThread::msleep(100);
         }
         program->Finish();
-        EXPECT_TRUE(Eventually([this] { return !EncoderWritesInto(out.path()); }, 3000))
+        EXPECT_TRUE(WaitFor([this] { return !EncoderWritesInto(out.path()); }, 3000))
             << context << ": an encoder outlived its program";
         ExpectJobFilesMatchTheirOutputs(context);
     }
@@ -273,8 +252,8 @@ TEST_P(Termination, StopsTheJobsInOrder) {
     QThread::msleep(1500);
     program->Signal(GetParam().request);
     EXPECT_EQ(program->Finish(), GetParam().exitCode) << program->Output().toStdString();
-    EXPECT_TRUE(Eventually([this] { return !EncoderWritesInto(out.path()); }, 3000));
-    const auto records = LoadJobFiles();
+    EXPECT_TRUE(WaitFor([this] { return !EncoderWritesInto(out.path()); }, 3000));
+    const auto records = JobFixtures::LoadAll();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_TRUE(records[0]->GetIsStopped());
     EXPECT_FALSE(records[0]->GetIsCompleted());

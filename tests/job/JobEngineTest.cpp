@@ -18,22 +18,13 @@
 #include "support/ConsoleCapture.h"
 #include "support/JobFixtures.h"
 #include "support/MediaFactory.h"
+#include "support/Waiting.h"
 
 namespace {
 
 using JobPtr = JobManager::JobPtr;
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 120000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QThread::msleep(20);
-    }
-    return true;
-}
+const int kConversionTimeoutMs = 120000;
 
 bool Finished(const JobPtr& job) {
     return !job->IsRunning() && (job->IsCompleted() || job->IsStopped());
@@ -73,7 +64,7 @@ class JobCompletes : public JobEngineTest, public ::testing::WithParamInterface<
 
 TEST_P(JobCompletes, WithThePlannedOutput) {
     const JobPtr job = Add(GetParam().media, "out.mp4", GetParam().quality);
-    ASSERT_TRUE(WaitFor([&] { return Finished(job); }));
+    ASSERT_TRUE(WaitFor([&] { return Finished(job); }, kConversionTimeoutMs));
     ASSERT_TRUE(job->IsCompleted());
     EXPECT_FALSE(job->IsFailed());
     EXPECT_DOUBLE_EQ(job->GetProgress(), 1.0);
@@ -104,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, JobCompletes,
 
 TEST_F(JobEngineTest, StopWhileRunningEndsTheEncoderAndKeepsTheJobStopped) {
     const JobPtr job = Add("long.mp4", "long.mp4");
-    ASSERT_TRUE(WaitFor([&] { return job->GetProgress() > 0.01; }));
+    ASSERT_TRUE(WaitFor([&] { return job->GetProgress() > 0.01; }, kConversionTimeoutMs));
     const int encoder = job->GetProcessId();
     ASSERT_GT(encoder, 0);
 
@@ -171,10 +162,10 @@ TEST_F(JobEngineTest, QueuedJobsStartInTheOrderTheyWereAdded) {
     manager.StartNextQueuedJob();
     EXPECT_FALSE(b->IsQueued());
     EXPECT_TRUE(c->IsQueued());
-    ASSERT_TRUE(WaitFor([&] { return Finished(b); }));
+    ASSERT_TRUE(WaitFor([&] { return Finished(b); }, kConversionTimeoutMs));
     EXPECT_TRUE(b->IsCompleted());
     manager.StartNextQueuedJob();
-    ASSERT_TRUE(WaitFor([&] { return Finished(c); }));
+    ASSERT_TRUE(WaitFor([&] { return Finished(c); }, kConversionTimeoutMs));
     EXPECT_TRUE(c->IsCompleted());
 }
 
@@ -193,7 +184,7 @@ TEST_F(JobEngineTest, AJobStoppedOrFailedRunsAgain) {
 
 TEST_F(JobEngineTest, AFinishedJobRunAgainWhileAnotherRunsWaitsInTheQueue) {
     const JobPtr done = Add("av.mp4", "done.mp4");
-    ASSERT_TRUE(WaitFor([&] { return Finished(done); }));
+    ASSERT_TRUE(WaitFor([&] { return Finished(done); }, kConversionTimeoutMs));
     ASSERT_TRUE(done->IsCompleted());
     const JobPtr busy = Add("long.mp4", "busy.mp4");
 
@@ -205,7 +196,7 @@ TEST_F(JobEngineTest, AFinishedJobRunAgainWhileAnotherRunsWaitsInTheQueue) {
               "排队中");
     EXPECT_EQ(manager.AccessRunningJobs("get").size(), 2u);
     manager.StartNextQueuedJob();
-    ASSERT_TRUE(WaitFor([&] { return Finished(done); }));
+    ASSERT_TRUE(WaitFor([&] { return Finished(done); }, kConversionTimeoutMs));
     EXPECT_TRUE(done->IsCompleted());
 }
 
@@ -213,11 +204,11 @@ TEST_F(JobEngineTest, ARunRightAfterTheLastOneEndedStaysRunning) {
     const JobPtr job = JobFixtures::NewJob(MediaFactory::Make("av.mp4"), Output("again.mp4"));
     for (int round = 0; round < 5; ++round) {
         job->Run();
-        ASSERT_TRUE(WaitFor([&] { return job->IsCompleted(); }));
+        ASSERT_TRUE(WaitFor([&] { return job->IsCompleted(); }, kConversionTimeoutMs));
         job->Run();  // the previous worker may still be finishing
         QThread::msleep(50);
         EXPECT_TRUE(job->IsRunning() || job->IsCompleted()) << "round " << round;
-        ASSERT_TRUE(WaitFor([&] { return Finished(job); }));
+        ASSERT_TRUE(WaitFor([&] { return Finished(job); }, kConversionTimeoutMs));
     }
 }
 
@@ -242,7 +233,7 @@ TEST_F(JobEngineTest, AStopRacingTheStartOfAQueuedJobLeavesItStopped) {
 class JobFails : public JobEngineTest {
 protected:
     void ExpectFailed(const JobPtr& job) {
-        ASSERT_TRUE(WaitFor([&] { return Finished(job); }));
+        ASSERT_TRUE(WaitFor([&] { return Finished(job); }, kConversionTimeoutMs));
         EXPECT_FALSE(job->IsCompleted());
         EXPECT_TRUE(job->IsFailed());
         EXPECT_TRUE(job->IsStopped());
@@ -287,7 +278,7 @@ TEST_F(JobFails, WhenTheInputIsTruncatedInTheMiddle) {
 
 TEST_F(JobFails, WhenTheEncoderIsKilledFromOutside) {
     const JobPtr job = Add("long.mp4", "killed.mp4");
-    ASSERT_TRUE(WaitFor([&] { return job->GetProcessId() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return job->GetProcessId() > 0; }, kConversionTimeoutMs));
     ::kill(job->GetProcessId(), SIGKILL);
     ExpectFailed(job);
 }
@@ -309,11 +300,11 @@ TEST_F(JobFails, WhenTheDiskIsFull) {
 
 TEST_F(JobEngineTest, ReloadingTheJobFolderGivesEveryJobBackInItsState) {
     const JobPtr completed = Add("av.mp4", "done.mp4");
-    ASSERT_TRUE(WaitFor([&] { return Finished(completed); }));
+    ASSERT_TRUE(WaitFor([&] { return Finished(completed); }, kConversionTimeoutMs));
     const JobPtr stopped = Add("long.mp4", "stopped.mp4");
     manager.StopJob(stopped->GetJobID());
     const JobPtr deleted = Add("av.mp4", "deleted.mp4");
-    ASSERT_TRUE(WaitFor([&] { return Finished(deleted); }));
+    ASSERT_TRUE(WaitFor([&] { return Finished(deleted); }, kConversionTimeoutMs));
     deleted->SetDeleted(true);
     const JobPtr interrupted = Add("long.mp4", "interrupted.mp4");  // still running
 
@@ -334,7 +325,7 @@ TEST_F(JobEngineTest, ReloadingTheJobFolderGivesEveryJobBackInItsState) {
 
 TEST_F(JobEngineTest, TotalDeleteRemovesOnlyDeletedJobs) {
     const JobPtr job = Add("av.mp4", "gone.mp4");
-    ASSERT_TRUE(WaitFor([&] { return Finished(job); }));
+    ASSERT_TRUE(WaitFor([&] { return Finished(job); }, kConversionTimeoutMs));
     const std::string jobFile = job->GetRecord()->GetPath();
 
     manager.TotalDelete(job->GetJobID(), true);
@@ -348,7 +339,7 @@ TEST_F(JobEngineTest, TotalDeleteRemovesOnlyDeletedJobs) {
     EXPECT_EQ(manager.GetJob(job->GetJobID()), nullptr);
 
     const JobPtr other = Add("av.mp4", "gone2.mp4");
-    ASSERT_TRUE(WaitFor([&] { return Finished(other); }));
+    ASSERT_TRUE(WaitFor([&] { return Finished(other); }, kConversionTimeoutMs));
     other->SetDeleted(true);
     manager.TotalDelete(other->GetJobID(), true);
     EXPECT_FALSE(OSUtil::FileExists(Output("gone2.mp4")));

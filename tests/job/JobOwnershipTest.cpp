@@ -17,19 +17,12 @@
 #include "job/OutputReservation.h"
 #include "support/ChildProcess.h"
 #include "support/ConsoleCapture.h"
+#include "support/FileBytes.h"
 #include "support/JobFixtures.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
-std::string Bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // "completed stopped deleted" as the job file holds them now, e.g. "--D".
 std::string FlagsOnDisk(const std::string& jobFile) {
@@ -86,7 +79,7 @@ TEST_F(JobOwnershipTest, WhileAnotherProcessOwnsAJobNothingHereTakesOrChangesIt)
     }
     const auto owner = StartOwner(jobFile, "12.000000|0.500000");
     ASSERT_TRUE(owner->WaitForOutput("HELPER-OWNS")) << owner->Output().toStdString();
-    const std::string before = Bytes(jobFile);
+    const std::string before = ReadBytes(jobFile);
 
     JobFile record;
     ASSERT_TRUE(record.Load(jobFile));
@@ -107,7 +100,7 @@ TEST_F(JobOwnershipTest, WhileAnotherProcessOwnsAJobNothingHereTakesOrChangesIt)
     for (const auto& setter : setters) {
         SCOPED_TRACE(setter.name);
         EXPECT_FALSE((record.*setter.set)(setter.value));
-        EXPECT_EQ(Bytes(jobFile), before);
+        EXPECT_EQ(ReadBytes(jobFile), before);
         EXPECT_EQ(FlagsInMemory(record), "--D") << "the record is unchanged too";
     }
     EXPECT_FALSE(record.RecoverIfAbandoned()) << "a live owner has abandoned nothing";
@@ -124,7 +117,7 @@ TEST_F(JobOwnershipTest, WhileAnotherProcessOwnsAJobNothingHereTakesOrChangesIt)
     EXPECT_FALSE(manager.TotalDelete(job->GetJobID(), true));
     EXPECT_EQ(manager.GetJob(job->GetJobID()), job);
 
-    EXPECT_EQ(Bytes(jobFile), before);
+    EXPECT_EQ(ReadBytes(jobFile), before);
     EXPECT_TRUE(OSUtil::FileExists(record.GetLockPath()));
     EXPECT_EQ(JobFile::ReadPublishedState(jobFile), "12.000000|0.500000");
     EXPECT_TRUE(OutputReservation::IsPlaceholder(output));
@@ -175,15 +168,15 @@ TEST_P(JobRecovery, AfterTheOwnerDies) {
     EXPECT_EQ(FlagsInMemory(record), c.flags);
     EXPECT_EQ(OSUtil::FileExists(output), c.outputKept);
     if (c.outputKept) {
-        EXPECT_EQ(Bytes(output), c.output);
+        EXPECT_EQ(ReadBytes(output), c.output);
     }
     // Recovered once: the lock is free and holds nothing, so a second look changes nothing.
     EXPECT_FALSE(record.IsOwnedHere());
     EXPECT_FALSE(record.IsOwnedElsewhere());
     EXPECT_EQ(JobFile::ReadPublishedState(jobFile), "");
-    const std::string recovered = Bytes(jobFile);
+    const std::string recovered = ReadBytes(jobFile);
     EXPECT_FALSE(record.RecoverIfAbandoned());
-    EXPECT_EQ(Bytes(jobFile), recovered);
+    EXPECT_EQ(ReadBytes(jobFile), recovered);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -21,19 +21,12 @@
 #include "job/OutputReservation.h"
 #include "support/ChildProcess.h"
 #include "support/ConsoleCapture.h"
+#include "support/FileBytes.h"
 #include "support/JobFixtures.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
-std::string Bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 class OutputReservationTest : public ::testing::Test {
 protected:
@@ -81,7 +74,7 @@ TEST_P(OutputName, IsTheFirstFreeOneAndIsHeldByTheNewJob) {
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(result.record->GetOutputFile(), Path(c.expected));
     EXPECT_TRUE(result.record->IsOwnedHere());
-    EXPECT_EQ(Bytes(Path(c.expected)), "\n");
+    EXPECT_EQ(ReadBytes(Path(c.expected)), "\n");
     const auto onDisk = JobFixtures::Reload(*result.record);
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(onDisk->GetOutputFile(), Path(c.expected));
@@ -90,7 +83,7 @@ TEST_P(OutputName, IsTheFirstFreeOneAndIsHeldByTheNewJob) {
     EXPECT_EQ(OutputReservation::OutputsOfAllJobs().count(Path(c.expected)), 1u);
     for (const auto& [name, bytes] : c.onDisk) {
         if (name != c.expected) {
-            EXPECT_EQ(Bytes(Path(name)), bytes) << name << " is left alone";
+            EXPECT_EQ(ReadBytes(Path(name)), bytes) << name << " is left alone";
         }
     }
 }
@@ -216,7 +209,7 @@ TEST_P(BlockedJobFolder, RefusesTheJobAndGivesItsNameBack) {
                 << entry.toStdString();
         }
     }
-    EXPECT_EQ(Bytes(Path("first_output.mp4")), "\n");
+    EXPECT_EQ(ReadBytes(Path("first_output.mp4")), "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BlockedJobFolder,

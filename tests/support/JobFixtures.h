@@ -3,6 +3,7 @@
 #include <QDir>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Util/Workspace.h"
 #include "job/JobFile.h"
@@ -29,6 +30,18 @@ inline std::shared_ptr<JobV3> NewJob(const std::string& input, const std::string
 inline std::unique_ptr<JobFile> Reload(const JobFile& record) {
     auto loaded = std::make_unique<JobFile>();
     return loaded->Load(record.GetPath()) ? std::move(loaded) : nullptr;
+}
+
+// The job files of the workspace that load, as they are on disk now, oldest first.
+inline std::vector<std::unique_ptr<JobFile>> LoadAll() {
+    std::vector<std::unique_ptr<JobFile>> records;
+    for (const std::string& path : JobFile::ListJobFiles()) {
+        auto record = std::make_unique<JobFile>();
+        if (record->Load(path)) {
+            records.push_back(std::move(record));
+        }
+    }
+    return records;
 }
 
 // Starts every test with an empty job folder.

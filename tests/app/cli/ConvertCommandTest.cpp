@@ -48,12 +48,8 @@ protected:
     void SignalSession(int signal) { ::kill(-static_cast<pid_t>(cli.processId()), signal); }
 
     static std::vector<std::unique_ptr<JobFile>> JobFiles() {
-        std::vector<std::unique_ptr<JobFile>> records;
-        for (const std::string& path : JobFile::ListJobFiles()) {
-            auto record = std::make_unique<JobFile>();
-            EXPECT_TRUE(record->Load(path)) << path;
-            records.push_back(std::move(record));
-        }
+        auto records = JobFixtures::LoadAll();
+        EXPECT_EQ(records.size(), JobFile::ListJobFiles().size()) << "a job file does not load";
         return records;
     }
     static QString Media(const char* name) { return QString::fromStdString(MediaFactory::Make(name)); }
