@@ -256,7 +256,7 @@ void Widget::load_existing_jobFile() {
     LogUtil::Info("Widget::load_existing_jobFile begin");
     for (const JobManager::JobPtr& job : manager_.LoadJobFiles()) {
         UIOp_AddJobRow(*job->GetRecord());
-        ShowForeignState(job->GetJobID());
+        ShowForeignState(job);
     }
 }
 
@@ -296,7 +296,7 @@ void Widget::SyncWithWorkspace() {
             foreignJobCompleted |= foreignBusy_.erase(job->GetJobID()) > 0 && job->IsCompleted();
             UIOp_RemoveJobRow(job->GetJobID());
             UIOp_AddJobRow(*job->GetRecord());
-            ShowForeignState(job->GetJobID());
+            ShowForeignState(job);
         }
     }
     if (foreignJobCompleted) {
@@ -304,10 +304,11 @@ void Widget::SyncWithWorkspace() {
     }
 }
 
-void Widget::ShowForeignState(const std::string& jobId) {
-    const auto job = manager_.GetJob(jobId);
-    if (!job || UIOp_GetJobRow_Running(jobId) < 0 || IsBusyHere(jobId) ||
-        !job->GetRecord()->IsOwnedElsewhere()) {
+void Widget::ShowForeignState(const std::shared_ptr<JobV3>& job) {
+    const std::string& jobId = job->GetJobID();
+    if (job->IsRunning() || job->IsQueued() || job->GetRecord()->GetIsCompleted() ||
+        job->GetRecord()->GetIsDeleted() || !job->GetRecord()->IsOwnedElsewhere() ||
+        UIOp_GetJobRow_Running(jobId) < 0) {
         return;
     }
     foreignBusy_.insert(jobId);
@@ -326,7 +327,7 @@ void Widget::RefreshForeignJobs() {
     for (const std::string& id : std::set<std::string>(foreignBusy_)) {
         const auto job = manager_.GetJob(id);
         if (job && job->GetRecord()->IsOwnedElsewhere()) {
-            ShowForeignState(id);
+            ShowForeignState(job);
         } else {
             foreignBusy_.erase(id);
             ended = true;

@@ -8,6 +8,7 @@
 class CustomTabStyle;
 class JobFile;
 class JobManager;
+class JobV3;
 class KeepAwake;
 class MyLabel;
 class QCheckBox;
@@ -104,7 +105,8 @@ private:
     // Running or queued here, or owned by another process.
     bool IsBusy(const std::string& jobId) const;
     bool IsBusyHere(const std::string& jobId) const;
-    void ShowForeignState(const std::string& jobId);
+    // For a job another process runs: its row shows the progress published there.
+    void ShowForeignState(const std::shared_ptr<JobV3>& job);
     void ShowBusyNotice();
     // After a job ended (completed or failed): the power-off question when asked for.
     void OnJobFinished();

@@ -86,6 +86,28 @@ void BM_LoadJobFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadJobFiles)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// What the window does each time another program changes the job folder: here one job file
+// changed among all the others.
+void BM_SyncWithJobFolder(benchmark::State& state) {
+    QDir(QString::fromStdString(Workspace::JobFilesDir())).removeRecursively();
+    for (int i = 0; i < state.range(0); ++i) {
+        Record(i);
+    }
+    JobManager manager;
+    const auto jobs = manager.LoadJobFiles();
+    manager.SyncWithJobFolder();
+    JobFile other;
+    other.Load(jobs.front()->GetRecord()->GetPath());
+    bool stopped = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.SetIsStopped(stopped = !stopped);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(manager.SyncWithJobFolder());
+    }
+}
+BENCHMARK(BM_SyncWithJobFolder)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 // Processor time the publisher takes in 10 s with nothing to report, in percent of one core.
 void BM_PublisherIdle(benchmark::State& state) {
     JobManager manager;

@@ -1,7 +1,10 @@
 #include "job/JobFile.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -225,7 +228,10 @@ bool JobFile::AcquireLocked(bool wait) {
 void JobFile::Release() {
     std::lock_guard<std::mutex> lock(saveMutex_);
     if (owner_ != nullptr) {
-        owner_->WriteText("");  // nothing published: the run ended in order
+        // Nothing published: the run ended in order.
+        if (!owner_->ReadText().empty()) {
+            owner_->WriteText("");
+        }
         owner_.reset();
     }
 }
@@ -258,8 +264,18 @@ std::string JobFile::ReadPublishedState(const std::string& jobFilePath) {
 }
 
 bool JobFile::RecoverIfAbandoned() {
+    if (IsOwnedHere()) {
+        return false;
+    }
+    // Most jobs have nothing to mend: no owner ever published a state (or none is left), and
+    // no placeholder waits for an output. That is told without taking the lock.
+    const QFileInfo lock(QString::fromStdString(GetLockPath()));
+    if (!lock.exists() ||
+        (lock.size() == 0 && (isCompleted_ || !OutputReservation::IsPlaceholder(outputFile_)))) {
+        return false;
+    }
     // A lock held by anyone means the job is not abandoned: no waiting for it.
-    if (IsOwnedHere() || !OSUtil::FileExists(GetLockPath()) || !AcquireLocked(false)) {
+    if (!AcquireLocked(false)) {
         return false;
     }
     bool changed = false;
@@ -304,13 +320,24 @@ bool JobFile::RemoveFiles(bool withOutput) {
 
 std::vector<std::string> JobFile::ListJobFiles() {
     const std::string folder = Workspace::JobFilesDir();
-    const QFileInfoList files = QDir(QString::fromStdString(folder))
-                                    .entryInfoList({"*.jobfile"}, QDir::Files,
-                                                   QDir::Time | QDir::Reversed);
+    const QStringList names =
+        QDir(QString::fromStdString(folder)).entryList({"*.jobfile"}, QDir::Files, QDir::Unsorted);
+    // Each file's write time read once (sorting through QDir converts times per comparison).
+    std::vector<std::pair<std::filesystem::file_time_type, std::string>> files;
+    files.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names) {
+        std::string path = OSUtil::JoinPath(folder, name.toStdString());
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(path, error);
+        if (!error) {
+            files.emplace_back(written, std::move(path));
+        }
+    }
+    std::sort(files.begin(), files.end());
     std::vector<std::string> paths;
-    paths.reserve(static_cast<std::size_t>(files.size()));
-    for (const QFileInfo& file : files) {
-        paths.push_back(OSUtil::JoinPath(folder, file.fileName().toStdString()));
+    paths.reserve(files.size());
+    for (auto& file : files) {
+        paths.push_back(std::move(file.second));
     }
     return paths;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <set>
 
@@ -117,7 +118,21 @@ bool JobManager::IsBusyHere(const JobPtr& job) {
            std::find(listed.begin(), listed.end(), job) != listed.end();
 }
 
+namespace {
+
+std::pair<long long, long long> StampOf(const std::string& path) {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(path, error);
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? std::make_pair(-1LL, -1LL)
+                 : std::make_pair(static_cast<long long>(written.time_since_epoch().count()),
+                                  static_cast<long long>(size));
+}
+
+}  // namespace
+
 JobManager::FolderChanges JobManager::SyncWithJobFolder() {
+    std::lock_guard<std::mutex> lock(syncMutex_);
     FolderChanges changes;
     std::map<std::string, JobPtr> known;
     for (const JobPtr& job : AccessAllJobs("get")) {
@@ -138,13 +153,21 @@ JobManager::FolderChanges JobManager::SyncWithJobFolder() {
         if (IsBusyHere(job)) {
             continue;
         }
-        if (job->GetRecord()->RecoverIfAbandoned() | job->ReloadFlags()) {
+        // An owner that died changes no file: its lock tells.
+        bool changed = job->GetRecord()->RecoverIfAbandoned();
+        const auto stamp = StampOf(path);
+        if (changed || fileStamps_[path] != stamp) {
+            fileStamps_[path] = stamp;
+            changed = job->ReloadFlags() || changed;
+        }
+        if (changed) {
             changes.changed.push_back(job);
         }
     }
     for (const auto& [path, job] : known) {
         if (present.count(path) == 0 && !IsBusyHere(job)) {
             AccessAllJobs("remove", job);
+            fileStamps_.erase(path);
             changes.removed.push_back(job->GetJobID());
         }
     }

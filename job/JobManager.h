@@ -89,4 +89,8 @@ private:
     JobList alljobs_;
     std::mutex runningjobsMutex_;  // guards runningjobs_
     JobList runningjobs_;
+    // When each job file was last read by SyncWithJobFolder (write time in ns, size): an
+    // unchanged file is not read again.
+    std::mutex syncMutex_;  // guards fileStamps_
+    std::map<std::string, std::pair<long long, long long>> fileStamps_;
 };
