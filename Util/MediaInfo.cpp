@@ -14,12 +14,21 @@ std::mutex& MediaInfo::CacheMutex() {
     return mutex;
 }
 
+std::map<std::string, std::string>& MediaInfo::CachedIdentities() {
+    static std::map<std::string, std::string> identities;
+    return identities;
+}
+
 MediaInfoRecord MediaInfo::GetMediaInfo(const std::string& path) {
     const std::string tool = "mediainfo" + Platform::ExecutableSuffix();
+    const std::string identity = Platform::FileIdentity(path);
     {
         std::lock_guard<std::mutex> lock(CacheMutex());
         const auto cached = Cache().find(path);
-        if (cached != Cache().end()) {
+        const auto probed = CachedIdentities().find(path);
+        // A file gone since keeps its record: there is nothing newer to learn about it.
+        if (cached != Cache().end() && (probed == CachedIdentities().end() || identity.empty() ||
+                                        probed->second == identity)) {
             LogUtil::Info("MediaInfo::GetMediaInfo,found cache,skip " + tool + ",file:" + path);
             return cached->second;
         }
@@ -28,6 +37,7 @@ MediaInfoRecord MediaInfo::GetMediaInfo(const std::string& path) {
     // The probe runs outside the lock: it may take seconds, and other threads keep reading.
     MediaInfoRecord record = FFprobeUtil::GetMediaInfo(path);
     std::lock_guard<std::mutex> lock(CacheMutex());
-    Cache().emplace(path, record);
+    Cache()[path] = record;
+    CachedIdentities()[path] = identity;
     return record;
 }

@@ -13,6 +13,7 @@
 #include "Util/OSUtil.h"
 #else
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -140,6 +141,29 @@ bool ReadCpuTimes(CpuTimes& times) {
     times.idle = idle;
     times.total = total;
     return true;
+#endif
+}
+
+std::string FileIdentity(const std::string& path) {
+#ifdef Q_OS_WIN
+    const QFileInfo info(QString::fromStdString(path));
+    if (!info.exists()) {
+        return "";
+    }
+    return std::to_string(info.size()) + ":" +
+           std::to_string(info.lastModified().toMSecsSinceEpoch()) + ":" +
+           std::to_string(info.metadataChangeTime().toMSecsSinceEpoch()) + ":" +
+           info.canonicalFilePath().toStdString();
+#else
+    struct stat state = {};
+    if (::stat(path.c_str(), &state) != 0) {
+        return "";
+    }
+    const auto time = [](const timespec& at) {
+        return std::to_string(at.tv_sec) + "." + std::to_string(at.tv_nsec);
+    };
+    return std::to_string(state.st_dev) + ":" + std::to_string(state.st_ino) + ":" +
+           std::to_string(state.st_size) + ":" + time(state.st_mtim) + ":" + time(state.st_ctim);
 #endif
 }
 

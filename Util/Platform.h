@@ -24,6 +24,10 @@ std::string WorkspaceRoot();
 // Default output folder for converted files (not created here).
 std::string DefaultOutputDir();
 
+// Which file a path leads to and its state: device, file number, size and change times.
+// Differs when the file was replaced or changed; "" when there is no such file.
+std::string FileIdentity(const std::string& path);
+
 // Machine-wide processor times since boot, in the platform's units; total includes idle.
 struct CpuTimes {
     std::uint64_t idle = 0;

@@ -22,10 +22,11 @@ std::string TxtUtil::ReadAll(const std::string& path) {
         return "";
     }
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (content.size() < kByteOrderMarkSize) {
-        return "";
+    // Files written here start with the mark; files edited elsewhere may not.
+    if (content.compare(0, kByteOrderMarkSize, kByteOrderMark) == 0) {
+        content.erase(0, kByteOrderMarkSize);
     }
-    return UpToFirstNul(content.substr(kByteOrderMarkSize));
+    return UpToFirstNul(content);
 }
 
 bool TxtUtil::WriteAll(const std::string& path, const std::string& text) {

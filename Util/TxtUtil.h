@@ -5,8 +5,8 @@
 // Whole-file text reading and writing. Files are UTF-8 with a byte-order mark.
 class TxtUtil final {
 public:
-    // Skips the first 3 bytes unconditionally (the byte-order mark WriteAll writes) and
-    // returns the rest up to the first NUL byte; "" for a missing or shorter file.
+    // The text after the byte-order mark (when the file has one) up to the first NUL byte;
+    // "" for a missing file.
     static std::string ReadAll(const std::string& path);
 
     // Byte-order mark, then the text up to its first NUL byte. The file is replaced

@@ -1,5 +1,7 @@
 #include "Util/UserSettings.h"
 
+#include <QDir>
+
 #include "Util/LogUtil.h"
 #include "Util/OSUtil.h"
 #include "Util/Platform.h"
@@ -50,7 +52,9 @@ void UserSettings::Save() {
 
 std::string UserSettings::GetOutputDir(const std::string& defaultDir) {
     const auto stored = values_.find(kOutputDirKey);
-    if (loaded_ && stored != values_.end()) {
+    // An empty or relative folder would put outputs wherever the program happens to run.
+    if (loaded_ && stored != values_.end() &&
+        QDir::isAbsolutePath(QString::fromStdString(stored->second))) {
         return stored->second;
     }
     if (!OSUtil::FileExists(defaultDir)) {

@@ -61,11 +61,13 @@ SettingWindow1File::SettingWindow1File(QWidget* parent, const std::string& input
 
     std::string shownQuality = "95";
     std::string shownOutput = outputFile;
+    std::string failReason;
     if (mode_) {
         JobManager& jobs = manager != nullptr ? *manager : JobManager::Instance();
         if (const auto job = jobs.GetJob(jobId_)) {
             shownOutput = job->GetRecord()->GetOutputFile();
             shownQuality = job->GetRecord()->GetQuality();
+            failReason = job->GetFailReason();
             outputFile_ = shownOutput;
         }
     }
@@ -141,6 +143,14 @@ SettingWindow1File::SettingWindow1File(QWidget* parent, const std::string& input
     grid->addWidget(outputSize_, 4, 3);
     grid->addWidget(startButton, 5, 2);
     grid->addWidget(cancelButton, 5, 3);
+    // A job whose last run failed says why, below everything else.
+    if (!failReason.empty()) {
+        auto* reasonLine = new QLineEdit("失败原因: " + Q(failReason), this);
+        reasonLine->setObjectName("failReason");
+        reasonLine->setReadOnly(true);
+        reasonLine->setToolTip(Q(failReason));
+        grid->addWidget(reasonLine, 6, 0, 1, 4);
+    }
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
     grid->setContentsMargins(10, 10, 10, 10);

@@ -268,6 +268,7 @@ void Widget::UIOp_AddJobRow(const JobFile& record) {
     } else {
         UIOp_AddJobToRunning(record);
     }
+    ShowFailReason(record);
 }
 
 void Widget::UIOp_RemoveJobRow(const std::string& jobId) {
@@ -472,7 +473,22 @@ void Widget::StopAllAndQuit() {
 // A failed job keeps its row, reading "转码失败", and can be run again.
 void Widget::UIOp_JobFailed(const std::string& jobId) {
     LogUtil::Info("Widget::UIOp_JobFailed, jobID:" + jobId);
+    if (const auto job = manager_.GetJob(jobId)) {
+        ShowFailReason(*job->GetRecord());
+    }
     OnJobFinished();
+}
+
+void Widget::ShowFailReason(const JobFile& record) {
+    const QString reason = Q(record.GetFailReason());
+    for (QTableWidget* table : {tableWidgetRunning_, tableWidgetDone_, tableWidgetDel_}) {
+        const int row = FindRow(table, record.GetJobID());
+        for (int column = 1; row >= 0 && column < 4; ++column) {
+            if (QTableWidgetItem* cell = table->item(row, column)) {
+                cell->setToolTip(reason.isEmpty() ? QString() : "转码失败: " + reason);
+            }
+        }
+    }
 }
 
 void Widget::OnJobFinished() {

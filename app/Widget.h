@@ -111,6 +111,8 @@ private:
     // After a job ended (completed or failed): the power-off question when asked for.
     void OnJobFinished();
     void UIOp_JobFailed(const std::string& jobId);
+    // The row's tool tip tells why the job's last run failed (none when it did not).
+    void ShowFailReason(const JobFile& record);
 
     JobManager& manager_;
     int contextTableNum = 0;

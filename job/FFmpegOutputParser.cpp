@@ -1,5 +1,9 @@
 #include "job/FFmpegOutputParser.h"
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
 #include "Util/StringUtil.h"
 
 namespace FFmpegOutputParser {
@@ -58,6 +62,21 @@ double ParseDuration(const std::string& text) {
 
 bool IsProgressLine(const std::string& line) {
     return StringUtil::Contains(line, "frame=") && StringUtil::Contains(line, "time=");
+}
+
+bool IsErrorLine(const std::string& line) {
+    static const char* const kMarks[] = {"error",          "no space left", "invalid",
+                                         "permission denied", "no such file", "failed",
+                                         "could not",      "cannot"};
+    if (IsProgressLine(line)) {
+        return false;
+    }
+    std::string lower = line;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::any_of(std::begin(kMarks), std::end(kMarks), [&lower](const char* mark) {
+        return lower.find(mark) != std::string::npos;
+    });
 }
 
 }  // namespace FFmpegOutputParser

@@ -13,5 +13,8 @@ double ParseSpeed(const std::string& line);
 double ParseDuration(const std::string& line);
 
 bool IsProgressLine(const std::string& line);  // holds "frame=" and "time="
+// A line in which the encoder says why it cannot go on ("No space left on device",
+// "Invalid data found when processing input", "... Error ...").
+bool IsErrorLine(const std::string& line);
 
 }  // namespace FFmpegOutputParser

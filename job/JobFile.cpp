@@ -16,9 +16,12 @@
 #include "Util/StringUtil.h"
 #include "Util/TimeUtil.h"
 #include "Util/Workspace.h"
+#include "job/OutputGuard.h"
 #include "job/OutputReservation.h"
 
 namespace {
+// Written only for a job whose last run failed; readers that do not know it ignore it.
+const char* const kFailReason = "FailReason";
 const char* const kMembers[] = {"JobID",       "GeneratedTime", "InputFile", "OutputFile",
                                 "Quality",     "OutputCodec",   "OutputFormat",
                                 "IsCompleted", "IsDeleted",     "IsStopped"};
@@ -26,6 +29,9 @@ const char* const kMembers[] = {"JobID",       "GeneratedTime", "InputFile", "Ou
 // Another process may hold a job's lock for a moment (a flag write, a look at the lock);
 // an owner holds it for a whole run. Waiting this long tells the two apart.
 const auto kMomentaryLockWait = std::chrono::milliseconds(200);
+// A job file is a few hundred bytes; anything far larger was not written by this program and
+// would only cost time and memory to read.
+const qint64 kLargestJobFile = 64 * 1024;
 // What a new job's owner publishes until the job is run or queued: nothing known yet.
 const char* const kNewJobState = "-1.000000|-1.000000";
 
@@ -92,7 +98,9 @@ void JobFile::Fill(const std::string& inputFile, const std::string& outputFile,
 bool JobFile::Load(const std::string& path) {
     SimpleJson json;
     std::string problem;
-    if (!json.ParseFile(path)) {
+    if (QFileInfo(QString::fromStdString(path)).size() > kLargestJobFile) {
+        problem = "larger than " + std::to_string(kLargestJobFile) + " bytes";
+    } else if (!json.ParseFile(path)) {
         problem = "not JSON";
     } else if (!json.IsObjectOfStrings()) {
         problem = "not an object of strings";
@@ -114,6 +122,7 @@ bool JobFile::Load(const std::string& path) {
             isCompleted_ = StringUtil::str_to_bool(json.get("IsCompleted"));
             isDeleted_ = StringUtil::str_to_bool(json.get("IsDeleted"));
             isStopped_ = StringUtil::str_to_bool(json.get("IsStopped"));
+            failReason_ = json.Has(kFailReason) ? json.get(kFailReason) : std::string();
         } catch (const std::string& error) {
             problem = error;
         }
@@ -143,6 +152,9 @@ bool JobFile::SaveLocked() {
     json.Set("IsCompleted", StringUtil::BoolToStr(isCompleted_));
     json.Set("IsDeleted", StringUtil::BoolToStr(isDeleted_));
     json.Set("IsStopped", StringUtil::BoolToStr(isStopped_));
+    if (!failReason_.empty()) {
+        json.Set(kFailReason, failReason_);
+    }
     const bool saved = json.Save(path_);
     if (!saved) {
         LogUtil::Info("Error,JobFile::Save, could not write the job file:" + path_);
@@ -151,6 +163,19 @@ bool JobFile::SaveLocked() {
 }
 
 bool JobFile::SetFlag(std::atomic<bool> JobFile::*flag, bool value) {
+    return Update([this, flag, value] { this->*flag = value; });
+}
+
+std::string JobFile::GetFailReason() const {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    return failReason_;
+}
+
+bool JobFile::SetFailReason(const std::string& reason) {
+    return Update([this, &reason] { failReason_ = reason; });
+}
+
+bool JobFile::Update(const std::function<void()>& change) {
     std::lock_guard<std::mutex> lock(saveMutex_);
     FileLock momentary(GetLockPath());
     const bool owned = owner_ != nullptr;
@@ -169,16 +194,17 @@ bool JobFile::SetFlag(std::atomic<bool> JobFile::*flag, bool value) {
             return false;
         }
     }
-    // Read-modify-write: the other flags as they are on disk now.
+    // Read-modify-write: the rest as it is on disk now.
     JobFile onDisk;
     if (onDisk.Load(path_)) {
         isCompleted_ = onDisk.isCompleted_.load();
         isDeleted_ = onDisk.isDeleted_.load();
         isStopped_ = onDisk.isStopped_.load();
+        failReason_ = onDisk.failReason_;
     } else if (!OSUtil::FileExists(path_)) {
         return false;
     }
-    this->*flag = value;
+    change();
     return SaveLocked();
 }
 
@@ -195,10 +221,12 @@ bool JobFile::ReloadFlags() {
         return false;
     }
     const bool changed = onDisk.isCompleted_ != isCompleted_ ||
-                         onDisk.isDeleted_ != isDeleted_ || onDisk.isStopped_ != isStopped_;
+                         onDisk.isDeleted_ != isDeleted_ || onDisk.isStopped_ != isStopped_ ||
+                         onDisk.failReason_ != failReason_;
     isCompleted_ = onDisk.isCompleted_.load();
     isDeleted_ = onDisk.isDeleted_.load();
     isStopped_ = onDisk.isStopped_.load();
+    failReason_ = onDisk.failReason_;
     return changed;
 }
 
@@ -294,6 +322,7 @@ bool JobFile::RecoverIfAbandoned() {
         }
         if (!isCompleted_) {
             OutputReservation::RemovePlaceholder(outputFile_);
+            OSUtil::RemoveFile(OutputReservation::PartialPath(*this));
         }
     }
     Release();
@@ -308,10 +337,17 @@ bool JobFile::RemoveFiles(bool withOutput) {
     // The output goes first, while the job file still names it: no new job can take the
     // name in between.
     if (withOutput && OSUtil::FileExists(outputFile_)) {
-        OSUtil::RemoveFile(outputFile_);
+        const std::string refusal = OutputGuard::WhyNotDeletable(*this);
+        if (refusal.empty()) {
+            OSUtil::RemoveFile(outputFile_);
+        } else {
+            LogUtil::Info("JobFile::RemoveFiles, kept " + outputFile_ + ": " + refusal);
+        }
     } else {
         OutputReservation::RemovePlaceholder(outputFile_);
     }
+    OSUtil::RemoveFile(OutputReservation::PartialPath(*this));
+    OSUtil::RemoveFile(OutputReservation::FailedPath(*this));
     OSUtil::RemoveFile(path_);
     OSUtil::RemoveFile(GetLockPath());
     owner_.reset();

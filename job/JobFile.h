@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,7 +59,12 @@ public:
     bool SetIsCompleted(bool value);
     bool SetIsDeleted(bool value);
     bool SetIsStopped(bool value);
-    // Takes the flags from the file again; true when one of them changed.
+    // Why the last run failed ("" when it did not): stored as an eleventh member,
+    // "FailReason", only while there is one.
+    std::string GetFailReason() const;
+    bool SetFailReason(const std::string& reason);
+    // Takes the flags (and the failure reason) from the file again; true when one of them
+    // changed.
     bool ReloadFlags();
 
     // Ownership: true when this process owns the job now (also when it already did).
@@ -92,6 +98,8 @@ private:
               const std::string& outputFormat);
     bool SaveLocked();
     bool SetFlag(std::atomic<bool> JobFile::*flag, bool value);
+    // Read-modify-write of the job file under the job's lock: what is on disk, then change.
+    bool Update(const std::function<void()>& change);
 
     std::string jobID_;
     std::string generatedTime_;
@@ -105,6 +113,7 @@ private:
     std::atomic<bool> isDeleted_{false};
     std::atomic<bool> isStopped_{false};
     std::string path_;
+    std::string failReason_;  // guarded by saveMutex_
     // Serialises writes of the job file and of the lock file, and guards owner_.
     mutable std::mutex saveMutex_;
     std::unique_ptr<FileLock> owner_;  // held while this process owns the job

@@ -1,6 +1,7 @@
 #include "job/JobV3.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -15,12 +16,14 @@
 #include "Util/Workspace.h"
 #include "job/FFmpegOutputParser.h"
 #include "job/OutputCheck.h"
+#include "job/OutputGuard.h"
 #include "job/OutputReservation.h"
 #include "transcode/FFmpegCmdGenerator.h"
 
 namespace {
 
 const std::size_t kLastLinesKept = 12;
+const std::size_t kErrorLinesKept = 3;
 // What other processes see of a job this process owns until the publisher reports it.
 const char* const kQueuedState = "排队中|排队中";
 const char* const kStartingState = "-1.000000|-1.000000";
@@ -52,7 +55,7 @@ JobV3::~JobV3() = default;
 
 void JobV3::GenerateCmd() {
     CommandLine command = FFmpegCmdGenerator::GenerateCommand(
-        record_->GetInputFile(), record_->GetOutputFile(), record_->GetQuality());
+        record_->GetInputFile(), OutputReservation::PartialPath(*record_), record_->GetQuality());
     std::lock_guard<std::mutex> lock(commandMutex_);
     command_ = std::move(command);
     cmdGenerated_ = true;
@@ -133,6 +136,9 @@ bool JobV3::RunLocked() {
     if (record_->GetIsDeleted()) {
         record_->SetIsDeleted(false);
     }
+    if (!record_->GetFailReason().empty()) {
+        record_->SetFailReason("");
+    }
     CommandLine command = [this] {
         std::lock_guard<std::mutex> lock(commandMutex_);
         return *command_;
@@ -147,7 +153,12 @@ bool JobV3::RunLocked() {
 void JobV3::ffmpegThreadMethod(CommandLine command, std::string logPath, unsigned generation) {
     // A stop that came before the encoder was started: start nothing.
     if (!stopping_) {
-        RunEncoder(command, logPath);
+        const std::string refusal = OutputGuard::WhyNotWritable(*record_);
+        if (refusal.empty()) {
+            RunEncoder(command, logPath);
+        } else {
+            Fail(refusal, "");
+        }
     }
     std::lock_guard<std::mutex> lock(runningMutex_);
     if (runGeneration_ == generation) {
@@ -166,6 +177,11 @@ void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {
         log << "\n---Start to execute cmd: " << command.Text() << "\n\n";
     }
     LogUtil::Info("JobV3::ffmpegThreadMethod,Start to execute the ffmpeg_cmd.");
+    // The output folder may have been removed since the job was made; what an earlier run
+    // left beside the output goes now.
+    OSUtil::MakePath(OSUtil::GetParentDir(record_->GetOutputFile()));
+    OSUtil::RemoveFile(OutputReservation::PartialPath(*record_));
+    OSUtil::RemoveFile(OutputReservation::FailedPath(*record_));
 
     Util::QtCmdRunner runner(command);
     runner.Start();
@@ -180,6 +196,8 @@ void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {
     }
 
     std::deque<std::string> lastLines;
+    // The encoder's own words on why it stopped, which can come long before its last lines.
+    std::deque<std::string> errorLines;
     bool killedHere = false;
     while (!runner.IsCompleted()) {
         // Without a process handle a stop cannot reach the encoder; end it from here.
@@ -196,6 +214,12 @@ void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {
         if (lastLines.size() > kLastLinesKept) {
             lastLines.pop_front();
         }
+        if (FFmpegOutputParser::IsErrorLine(line)) {
+            errorLines.push_back(StringUtil::Trim(line));
+            if (errorLines.size() > kErrorLinesKept) {
+                errorLines.pop_front();
+            }
+        }
     }
     {
         std::lock_guard<std::mutex> lock(processMutex_);
@@ -205,16 +229,18 @@ void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {
     if (log.is_open()) {
         log << "\n---Command execute completed. \n";
     }
-    Conclude(runner, lastLines);
+    Conclude(runner, lastLines, errorLines);
 }
 
 // Decides how the run ended: stopped, completed (a normal exit with a usable output), or
 // failed.
-void JobV3::Conclude(Util::QtCmdRunner& runner, std::deque<std::string>& lastLines) {
+void JobV3::Conclude(Util::QtCmdRunner& runner, std::deque<std::string>& lastLines,
+                     const std::deque<std::string>& errorLines) {
     if (stopping_) {
         completed_ = false;
         return;
     }
+    const std::string partial = OutputReservation::PartialPath(*record_);
     OutputVerdict verdict;
     if (!runner.ExitedNormally() || runner.GetExitCode() != 0) {
         verdict.reason = runner.ExitedNormally()
@@ -222,8 +248,7 @@ void JobV3::Conclude(Util::QtCmdRunner& runner, std::deque<std::string>& lastLin
                                    std::to_string(runner.GetExitCode())
                              : "the encoder could not start or was killed";
     } else {
-        verdict = CheckOutput(MediaInfo::GetMediaInfo(record_->GetInputFile()),
-                              record_->GetOutputFile());
+        verdict = CheckOutput(MediaInfo::GetMediaInfo(record_->GetInputFile()), partial);
     }
     // A stop that came during the check wins over its verdict.
     if (stopping_) {
@@ -231,14 +256,33 @@ void JobV3::Conclude(Util::QtCmdRunner& runner, std::deque<std::string>& lastLin
         return;
     }
     if (verdict.ok) {
-        SetCompleted(true);
-        return;
+        // Only a checked result takes the output name; the rename replaces the placeholder.
+        std::error_code error;
+        std::filesystem::rename(partial, record_->GetOutputFile(), error);
+        if (!error) {
+            SetCompleted(true);
+            return;
+        }
+        verdict = {false, "the output could not be put in place: " + error.message()};
+    }
+    if (OSUtil::FileExists(partial)) {
+        std::error_code error;
+        std::filesystem::rename(partial, OutputReservation::FailedPath(*record_), error);
     }
     OutputReservation::RemovePlaceholder(record_->GetOutputFile());
     lastLines.push_back(runner.ReadRest());
+    std::string reason = verdict.reason;
+    for (std::size_t i = 0; i < errorLines.size(); ++i) {
+        reason += (i == 0 ? ": " : "; ") + errorLines[i];
+    }
+    Fail(reason, "exit code:" + std::to_string(runner.GetExitCode()) + ", last output:\n" +
+                     Join(lastLines));
+}
+
+void JobV3::Fail(const std::string& reason, const std::string& details) {
     LogUtil::Info("Error,JobV3::ffmpegThreadMethod, conversion failed, jobID:" + GetJobID() +
-                  ", " + verdict.reason + ", exit code:" + std::to_string(runner.GetExitCode()) +
-                  ", last output:\n" + Join(lastLines));
+                  ", " + reason + (details.empty() ? "" : ", " + details));
+    record_->SetFailReason(reason);
     failed_ = true;
     SetStopped(true);
 }
@@ -300,6 +344,7 @@ void JobV3::Stop() {
         record_->SetIsDeleted(false);
     }
     if (record_->IsOwnedHere()) {
+        OSUtil::RemoveFile(OutputReservation::PartialPath(*record_));
         OutputReservation::RemovePlaceholder(record_->GetOutputFile());
         record_->Release();
     }
@@ -383,9 +428,11 @@ bool JobV3::SetDeleted(bool value) {
         return false;
     }
     deleted_ = value;
-    // A job in the trash keeps no placeholder: its name stays taken by its job file.
+    // A job in the trash keeps no placeholder (its name stays taken by its job file) and
+    // no failed partial output.
     if (value) {
         OutputReservation::RemovePlaceholder(record_->GetOutputFile());
+        OSUtil::RemoveFile(OutputReservation::FailedPath(*record_));
     }
     return true;
 }

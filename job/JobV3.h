@@ -61,6 +61,8 @@ public:
     bool IsCmdGenerated() const { return cmdGenerated_; }
     // The last run ended without a usable output; the job counts as stopped.
     bool IsFailed() const { return failed_; }
+    // Why the last run failed, as its job file keeps it; "" when it did not.
+    std::string GetFailReason() const { return record_->GetFailReason(); }
 
     void SetRunning(bool value) { running_ = value; }
     void SetQueued(bool value) { queued_ = value; }
@@ -87,7 +89,11 @@ private:
     bool RunLocked();
     void ffmpegThreadMethod(CommandLine command, std::string logPath, unsigned generation);
     void RunEncoder(const CommandLine& command, const std::string& logPath);
-    void Conclude(Util::QtCmdRunner& runner, std::deque<std::string>& lastLines);
+    void Conclude(Util::QtCmdRunner& runner, std::deque<std::string>& lastLines,
+                  const std::deque<std::string>& errorLines);
+    // The run ends without a usable output; the job counts as stopped and keeps the reason
+    // (details go to the log only).
+    void Fail(const std::string& reason, const std::string& details);
 
     const std::unique_ptr<JobFile> record_;
     const std::string logPath_;

@@ -127,6 +127,26 @@ OutputReservation::Result OutputReservation::CreateJob(const std::string& inputF
     return {std::move(record), ""};
 }
 
+namespace {
+
+std::string BesideOutput(const JobFile& record, const char* what) {
+    const std::string& output = record.GetOutputFile();
+    const std::string folder = OSUtil::GetParentDir(output);
+    const std::string base = OSUtil::GetFileNameWithoutExt(OSUtil::GetFileName(output));
+    return OSUtil::JoinPath(folder, base + "." + record.GetJobID().substr(0, 8) + "." + what +
+                                        ".mp4");
+}
+
+}  // namespace
+
+std::string OutputReservation::PartialPath(const JobFile& record) {
+    return BesideOutput(record, "part");
+}
+
+std::string OutputReservation::FailedPath(const JobFile& record) {
+    return BesideOutput(record, "failed");
+}
+
 bool OutputReservation::IsPlaceholder(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
     if (!info.isFile() || info.isSymLink() || info.size() != 1) {

@@ -31,4 +31,11 @@ public:
     static void RemovePlaceholder(const std::string& path);
     // Output paths named by the job files of the workspace.
     static std::set<std::string> OutputsOfAllJobs();
+
+    // Beside the output, named after it and the job, ending in ".mp4" (the encoder takes the
+    // format from the ending): where the encoder writes until the result is checked, and
+    // where a failed run's partial file stays for inspection until the job runs again or is
+    // deleted. Nothing broken ever sits under the output name itself.
+    static std::string PartialPath(const JobFile& record);
+    static std::string FailedPath(const JobFile& record);
 };

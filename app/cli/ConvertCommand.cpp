@@ -213,6 +213,12 @@ int Convert(const std::vector<std::string>& words) {
     // A failed conversion outweighs refused files: both leave work undone, but only a
     // failure may have left a partial output behind.
     if (any(&JobV3::IsFailed)) {
+        for (const auto& [job, label] : jobs) {
+            if (job->IsFailed()) {
+                std::fprintf(stderr, "tranzio-cli: %s: 转码失败: %s\n", label.c_str(),
+                             job->GetFailReason().c_str());
+            }
+        }
         return kFailed;
     }
     if (interrupted && !std::all_of(jobs.begin(), jobs.end(),

@@ -19,6 +19,16 @@ TEST(MediaInfoTest, EachPathIsProbedOnce) {
     EXPECT_EQ(FFprobeUtil::GetMediaInfo(path).at("HasVideo"), "false");
 }
 
+TEST(MediaInfoTest, AFileReplacedSinceItWasProbedIsProbedAgain) {
+    const std::string path = MediaFactory::CopyAs("av.mp4", "replaced.mp4");
+    EXPECT_EQ(MediaInfo::GetMediaInfo(path).at("OverallDuration").substr(0, 3), "0.5");
+    // Another clip now has the name: a longer one.
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(MediaFactory::Make("faststart.mp4")),
+                            QString::fromStdString(path)));
+    EXPECT_EQ(MediaInfo::GetMediaInfo(path).at("OverallDuration").substr(0, 1), "4");
+}
+
 TEST(MediaInfoTest, MissesAreCachedToo) {
     const std::string path = "/no/such/clip.mp4";
     EXPECT_EQ(MediaInfo::GetMediaInfo(path).at("IsMediaFile"), "false");

@@ -50,11 +50,13 @@ TEST_F(TxtUtilTest, TextStopsAtTheFirstNul) {
     EXPECT_EQ(TxtUtil::ReadAll(path), "xy");
 }
 
-TEST_F(TxtUtilTest, ReadSkipsThreeBytesWhateverTheyAre) {
+TEST_F(TxtUtilTest, ReadDropsTheByteOrderMarkOnlyWhenThere) {
     const std::string path = Path("nobom.txt");
-    WriteRaw(path, "abcdef");
-    EXPECT_EQ(TxtUtil::ReadAll(path), "def");
+    WriteRaw(path, "{\"a\": \"b\"}");
+    EXPECT_EQ(TxtUtil::ReadAll(path), "{\"a\": \"b\"}");
     WriteRaw(path, "ab");
+    EXPECT_EQ(TxtUtil::ReadAll(path), "ab");
+    WriteRaw(path, "\xEF\xBB\xBF");
     EXPECT_EQ(TxtUtil::ReadAll(path), "");
     EXPECT_EQ(TxtUtil::ReadAll(Path("missing.txt")), "");
 }

@@ -79,7 +79,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, UserSettingsBadFile,
                                            "\xEF\xBB\xBF[\"/a\"]",
                                            "\xEF\xBB\xBF{\"OutputDir\": 5}",
                                            "\xEF\xBB\xBF{\"OutputDir\": {\"a\": \"b\"}}",
-                                           "\xEF\xBB\xBFnull", "garbage without a mark"));
+                                           "\xEF\xBB\xBFnull", "garbage without a mark",
+                                           // No folder, or one relative to wherever the
+                                           // program happens to run.
+                                           "\xEF\xBB\xBF{\"OutputDir\": \"\"}",
+                                           "\xEF\xBB\xBF{\"OutputDir\": \"videos/out\"}"));
+
+TEST_F(UserSettingsTest, AFileEditedWithoutTheByteOrderMarkIsRead) {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"OutputDir\": \"/plain\"}");
+    file.close();
+    EXPECT_EQ(UserSettings(path).GetOutputDir(defaultDir), "/plain");
+}
 
 TEST(UserSettingsInstance, LivesInTheWorkspaceRootWithThePlatformDefault) {
     UserSettings& settings = UserSettings::Instance();

@@ -57,4 +57,30 @@ TEST(ParserLines, ProgressLinesNeedFrameAndTime) {
     EXPECT_FALSE(FFmpegOutputParser::IsProgressLine("  Duration: 00:01:23.45"));
 }
 
+struct ErrorLineCase {
+    const char* line;
+    bool isError;
+};
+
+class ErrorLines : public ::testing::TestWithParam<ErrorLineCase> {};
+
+TEST_P(ErrorLines, AreTheOnesThatSayWhyTheEncoderStopped) {
+    EXPECT_EQ(FFmpegOutputParser::IsErrorLine(GetParam().line), GetParam().isError)
+        << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ErrorLines,
+    ::testing::Values(
+        ErrorLineCase{"[mp4 @ 0x55d] av_interleaved_write_frame(): No space left on device", true},
+        ErrorLineCase{"Error writing trailer of /out/a_output.mp4: No space left on device", true},
+        ErrorLineCase{"/in/a.mkv: Invalid data found when processing input", true},
+        ErrorLineCase{"/out/x.mp4: Permission denied", true},
+        ErrorLineCase{"Conversion failed!", true},
+        ErrorLineCase{"  Duration: 00:01:23.45, start: 0.000000, bitrate: 1205 kb/s", false},
+        ErrorLineCase{"frame=  250 fps= 50 q=28.0 size=    1024kB time=00:00:10.00 bitrate= "
+                      "838.9kbits/s speed=2.00x",
+                      false},
+        ErrorLineCase{"video:1024kB audio:64kB subtitle:0kB other streams:0kB", false}));
+
 }  // namespace

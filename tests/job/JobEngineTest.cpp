@@ -15,6 +15,7 @@
 #include "Util/OSUtil.h"
 #include "Util/TxtUtil.h"
 #include "job/JobManager.h"
+#include "job/OutputReservation.h"
 #include "support/ConsoleCapture.h"
 #include "support/JobFixtures.h"
 #include "support/MediaFactory.h"
@@ -232,14 +233,20 @@ TEST_F(JobEngineTest, AStopRacingTheStartOfAQueuedJobLeavesItStopped) {
 // Ways a conversion goes wrong; each must end failed, never completed.
 class JobFails : public JobEngineTest {
 protected:
-    void ExpectFailed(const JobPtr& job) {
+    // Failed, with a reason that survives in the job file, and nothing broken under the
+    // output's name.
+    void ExpectFailed(const JobPtr& job, const std::string& reasonPart) {
         ASSERT_TRUE(WaitFor([&] { return Finished(job); }, kConversionTimeoutMs));
         EXPECT_FALSE(job->IsCompleted());
         EXPECT_TRUE(job->IsFailed());
         EXPECT_TRUE(job->IsStopped());
         auto onDisk = JobFixtures::Reload(*job->GetRecord());
+        ASSERT_TRUE(onDisk);
         EXPECT_FALSE(onDisk->GetIsCompleted());
         EXPECT_TRUE(onDisk->GetIsStopped());
+        EXPECT_NE(onDisk->GetFailReason().find(reasonPart), std::string::npos)
+            << onDisk->GetFailReason();
+        EXPECT_FALSE(OSUtil::FileExists(job->GetRecord()->GetOutputFile()));
         // Reported once as failed, then gone from the list.
         EXPECT_EQ(JobManager::ParseJobsProgress(manager.GetJobsProgress()).at(job->GetJobID()),
                   std::make_pair(std::string("转码失败"), std::string("转码失败")));
@@ -265,22 +272,30 @@ protected:
 TEST_F(JobFails, WhenTheInputIsCorrupt) {
     // The index of this file sits at its end: garbling the end leaves nothing to decode.
     const std::string input = Damaged("av.mp4", "corrupt.mp4", 0.6, false);
-    ExpectFailed(manager.AddJob(JobFixtures::NewRecord(input, Output("corrupt_output.mp4"))));
+    ExpectFailed(manager.AddJob(JobFixtures::NewRecord(input, Output("corrupt_output.mp4"))),
+                 "the encoder exited with status");
 }
 
 TEST_F(JobFails, WhenTheInputIsTruncatedInTheMiddle) {
     // Index at the front: the encoder converts the first half and exits 0.
     const std::string input = Damaged("faststart.mp4", "truncated.mp4", 0.5, true);
     const JobPtr job = manager.AddJob(JobFixtures::NewRecord(input, Output("truncated_output.mp4")));
-    ExpectFailed(job);
-    EXPECT_TRUE(OSUtil::FileExists(Output("truncated_output.mp4"))) << "the partial output stays";
+    ExpectFailed(job, "the output lasts");
+    EXPECT_TRUE(OSUtil::FileExists(OutputReservation::FailedPath(*job->GetRecord())))
+        << "the partial output stays for inspection, under a name that says so";
+    // Running it again clears both.
+    manager.RunJob(job->GetJobID());
+    ExpectFailed(job, "the output lasts");
+    EXPECT_TRUE(OSUtil::FileExists(OutputReservation::FailedPath(*job->GetRecord())));
+    job->SetDeleted(true);
+    EXPECT_FALSE(OSUtil::FileExists(OutputReservation::FailedPath(*job->GetRecord())));
 }
 
 TEST_F(JobFails, WhenTheEncoderIsKilledFromOutside) {
     const JobPtr job = Add("long.mp4", "killed.mp4");
     ASSERT_TRUE(WaitFor([&] { return job->GetProcessId() > 0; }, kConversionTimeoutMs));
     ::kill(job->GetProcessId(), SIGKILL);
-    ExpectFailed(job);
+    ExpectFailed(job, "the encoder could not start or was killed");
 }
 
 TEST_F(JobFails, WhenTheDiskIsFull) {
@@ -295,7 +310,7 @@ TEST_F(JobFails, WhenTheDiskIsFull) {
     } unmount{folder};
     const JobPtr job = manager.AddJob(
         JobFixtures::NewRecord(MediaFactory::Make("faststart.mp4"), folder.toStdString() + "/full.mp4"));
-    ExpectFailed(job);
+    ExpectFailed(job, "No space left on device");
 }
 
 TEST_F(JobEngineTest, ReloadingTheJobFolderGivesEveryJobBackInItsState) {

@@ -90,8 +90,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"MissingMember", "    \"Quality\": \"95\",\n", ""},
                       BadFileCase{"NotJson", "{", "["},
                       BadFileCase{"Truncated", "\"IsStopped\": \"false\"\n}", "\"IsSto"},
-                      BadFileCase{"NumberValue", "\"Quality\": \"95\"", "\"Quality\": 95"}),
+                      BadFileCase{"NumberValue", "\"Quality\": \"95\"", "\"Quality\": 95"},
+                      // Valid, but far larger than any job file this program writes.
+                      BadFileCase{"Oversized", "/in/a.mkv", "/in/" + std::string(70 * 1024, 'a')}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobFileTest, AFileWithoutTheByteOrderMarkLoads) {
+    auto record = JobFixtures::NewRecord("/in/a.mkv", "/out/a_output.mp4");
+    const std::string text = TxtUtil::ReadAll(record->GetPath());
+    QFile file(QString::fromStdString(record->GetPath()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.close();
+
+    JobFile loaded;
+    ASSERT_TRUE(loaded.Load(record->GetPath()));
+    EXPECT_EQ(loaded.GetJobID(), record->GetJobID());
+    EXPECT_EQ(loaded.GetInputFile(), "/in/a.mkv");
+}
 
 TEST_F(JobFileTest, ListsOldestWrittenFirstWhateverTheNames) {
     std::vector<std::string> paths;
