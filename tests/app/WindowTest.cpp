@@ -394,6 +394,26 @@ private slots:
         QCOMPARE(seen.at(2), QString("再次转码"));
     }
 
+    void aFailedJobSaysWhyAfterARestart() {
+        const std::string id = Record("/in/broken.mkv", false, true, false);
+        {
+            JobFile record;
+            QVERIFY(record.Load(JobFile::ListJobFiles().front()));
+            QVERIFY(record.SetFailReason("the output lasts 1.000 s of 4.000 s"));
+        }
+        Widget& w = Open();
+        QCOMPARE(w.RunningTable()->item(0, 1)->toolTip(),
+                 QString("转码失败: the output lasts 1.000 s of 4.000 s"));
+        OpenMenu(*window, 1, 0, [](QMenu*) {}, "属性", {[](QWidget* dialog) {
+                     auto* reason = dialog->findChild<QLineEdit*>("failReason");
+                     QVERIFY(reason);
+                     QCOMPARE(reason->text(),
+                              QString("失败原因: the output lasts 1.000 s of 4.000 s"));
+                     Click(dialog, "关闭窗口");
+                 }});
+        Q_UNUSED(id);
+    }
+
     void closingAsksWhileJobsRun() {
         QTemporaryDir out;
         Widget& w = Open();

@@ -128,10 +128,15 @@ TEST_F(ConvertTest, AFailedConversionExitsOneAndStaysStopped) {
     const Result result = Convert({input});
     EXPECT_EQ(result.exitCode, 1) << result.out;
     EXPECT_NE(result.out.find("转码失败"), std::string::npos) << result.out;
+    // Why, on the terminal and in the job file.
+    EXPECT_NE(result.err.find("half.mp4 -> half_output.mp4: 转码失败: the output lasts"),
+              std::string::npos)
+        << result.err;
     const auto records = JobFiles();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_FALSE(records[0]->GetIsCompleted());
     EXPECT_TRUE(records[0]->GetIsStopped());
+    EXPECT_NE(records[0]->GetFailReason().find("the output lasts"), std::string::npos);
 }
 
 TEST_F(ConvertTest, AMissingEncoderIsAFailure) {
