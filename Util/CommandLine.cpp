@@ -29,6 +29,27 @@ std::string CommandLine::Text() const {
     return text;
 }
 
+namespace {
+
+std::string ShellQuoted(const std::string& piece) {
+    static const std::string kPlain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@%+=:,./-";
+    if (!piece.empty() && piece.find_first_not_of(kPlain) == std::string::npos) {
+        return piece;
+    }
+    return "'" + StringUtil::ReplaceAllCopy(piece, "'", "'\\''") + "'";
+}
+
+}  // namespace
+
+std::string CommandLine::ShellText() const {
+    std::string text = ShellQuoted(program_);
+    for (const Piece& piece : pieces_) {
+        text += " " + ShellQuoted(piece.text);
+    }
+    return text;
+}
+
 QString CommandLine::Program() const { return QString::fromStdString(program_); }
 
 QStringList CommandLine::Arguments() const {

@@ -21,6 +21,9 @@ public:
     CommandLine& Quoted(const std::string& value);
 
     std::string Text() const;
+    // The same for pasting into a POSIX shell: every piece that needs it in single quotes,
+    // so that "$(...)", "`...`", blanks and quotes stay part of the name.
+    std::string ShellText() const;
     QString Program() const;
     QStringList Arguments() const;
 

@@ -17,6 +17,7 @@
 
 #include "Util/AppInfo.h"
 #include "Util/OSUtil.h"
+#include "Util/StringUtil.h"
 #include "Util/Workspace.h"
 
 namespace {
@@ -79,7 +80,8 @@ void EnsureLoggingInitialised() {
 void LogUtil::Info(const std::string& text) {
     EnsureLoggingInitialised();
     insideLogCall = true;
-    LOG(INFO) << text;
+    // One message, one line: a line break in a file name cannot forge another log line.
+    LOG(INFO) << StringUtil::EscapeControls(text);
     insideLogCall = false;
 }
 

@@ -28,6 +28,9 @@ public:
     static void TrimInPlace(std::string& text);
     static void TrimWhiteSpace(std::string& text);
     static void RemoveSpaces(std::string& text);
+    // Control characters (line breaks, escape sequences) written as "\n", "\r", "\t" or
+    // "\xNN", so that a file name cannot forge a log line or command a terminal.
+    static std::string EscapeControls(const std::string& text);
 
     // Empty pieces are dropped: "a||b" gives "a" and "b".
     static std::vector<std::string> Split(const std::string& text, char separator);

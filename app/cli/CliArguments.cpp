@@ -5,7 +5,8 @@
 namespace Cli {
 
 bool ParseArguments(const std::vector<std::string>& words,
-                    const std::set<std::string>& valueOptions, Arguments& parsed) {
+                    const std::set<std::string>& valueOptions, Arguments& parsed,
+                    const std::set<std::string>& flagOptions) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -15,6 +16,10 @@ bool ParseArguments(const std::vector<std::string>& words,
         }
         if (word == "--") {
             optionsEnded = true;
+            continue;
+        }
+        if (flagOptions.count(word) != 0) {
+            parsed.flags.insert(word);
             continue;
         }
         const auto equals = word.find('=');

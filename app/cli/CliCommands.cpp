@@ -1,9 +1,12 @@
 #include "app/cli/CliCommands.h"
 
+#include <QFileInfo>
+#include <filesystem>
 #include <iostream>
 
 #include "Util/MediaInfo.h"
 #include "Util/SimpleJson.h"
+#include "Util/StringUtil.h"
 #include "app/cli/CliArguments.h"
 #include "transcode/FFmpegCmdGenerator.h"
 
@@ -23,14 +26,13 @@ private:
     std::streambuf* saved_;
 };
 
-// Parses words that take no options and checks their count.
-bool ExpectCount(const std::vector<std::string>& words, std::vector<std::string>& args,
-                 std::size_t count, const char* what) {
-    Arguments parsed;
-    if (!ParseArguments(words, {}, parsed)) {
+// Parses words that take no options but the given flags, and checks their count.
+bool ExpectCount(const std::vector<std::string>& words, Arguments& parsed, std::size_t count,
+                 const char* what, const std::set<std::string>& flags = {}) {
+    if (!ParseArguments(words, {}, parsed, flags)) {
         return false;
     }
-    args = parsed.positional;
+    const std::vector<std::string>& args = parsed.positional;
     if (args.size() == count) {
         return true;
     }
@@ -48,7 +50,9 @@ std::string Usage() {
            "  probe FILE                     print the media facts of FILE as one JSON object\n"
            "  levels FILE                    print the quality levels offered for FILE, one per\n"
            "                                 line; exit 2 when FILE cannot be converted\n"
-           "  command INPUT OUTPUT QUALITY   print the encoder command for one conversion\n"
+           "  command INPUT OUTPUT QUALITY [--shell]\n"
+           "                                 print the encoder command for one conversion as\n"
+           "                                 the log shows it, or quoted for a POSIX shell\n"
            "  convert FILE... [--quality Q] [--output-dir DIR]\n"
            "                                 convert files to MP4 (default quality 95, default\n"
            "                                 folder the one chosen in Tranzio); Ctrl-C stops\n"
@@ -69,12 +73,19 @@ int UsageError(const std::string& message) {
 }
 
 int Probe(const std::vector<std::string>& words) {
-    std::vector<std::string> args;
+    Arguments args;
     if (!ExpectCount(words, args, 1, "FILE")) {
         return kUsage;
     }
+    const std::string& file = args.positional[0];
+    const std::string problem = FileProblem(file);
+    if (!problem.empty()) {
+        std::cerr << "tranzio-cli: " << StringUtil::EscapeControls(file) << ": " << problem
+                  << std::endl;
+        return kRefused;
+    }
     SimpleJson json;
-    for (const auto& [key, value] : MediaInfo::GetMediaInfo(args[0])) {
+    for (const auto& [key, value] : MediaInfo::GetMediaInfo(file)) {
         json.Set(key, value);
     }
     std::cout << json.ToPrettyString() << std::endl;
@@ -82,11 +93,11 @@ int Probe(const std::vector<std::string>& words) {
 }
 
 int Levels(const std::vector<std::string>& words) {
-    std::vector<std::string> args;
+    Arguments args;
     if (!ExpectCount(words, args, 1, "FILE")) {
         return kUsage;
     }
-    const std::vector<std::string> levels = FFmpegCmdGenerator::GetQualitys(args[0]);
+    const std::vector<std::string> levels = FFmpegCmdGenerator::GetQualitys(args.positional[0]);
     for (const std::string& level : levels) {
         std::cout << level << "\n";
     }
@@ -95,17 +106,51 @@ int Levels(const std::vector<std::string>& words) {
 }
 
 int Command(const std::vector<std::string>& words) {
-    std::vector<std::string> args;
-    if (!ExpectCount(words, args, 3, "INPUT OUTPUT QUALITY")) {
+    Arguments args;
+    if (!ExpectCount(words, args, 3, "INPUT OUTPUT QUALITY", {"--shell"})) {
         return kUsage;
     }
+    const std::vector<std::string>& files = args.positional;
     std::string command;
     {
         StdoutToStderr redirect;
-        command = FFmpegCmdGenerator::Generate(args[0], args[1], args[2]);
+        command = args.flags.count("--shell") != 0
+                      ? FFmpegCmdGenerator::GenerateCommand(files[0], files[1], files[2]).ShellText()
+                      : StringUtil::EscapeControls(
+                            FFmpegCmdGenerator::Generate(files[0], files[1], files[2]));
     }
     std::cout << command << std::endl;
     return kOk;
+}
+
+std::string FileProblem(const std::string& path) {
+    // Anything but a regular file could block a probe for good (a pipe nobody writes to).
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return "no such file";
+    }
+    if (error) {
+        return "cannot be read (" + error.message() + ")";
+    }
+    switch (status.type()) {
+        case std::filesystem::file_type::regular:
+            break;
+        case std::filesystem::file_type::directory:
+            return "is a folder, not a file";
+        case std::filesystem::file_type::fifo:
+        case std::filesystem::file_type::socket:
+            return "is a pipe, not a file";
+        case std::filesystem::file_type::block:
+        case std::filesystem::file_type::character:
+            return "is a device, not a file";
+        default:
+            return "is not a file";
+    }
+    if (!QFileInfo(QString::fromStdString(path)).isReadable()) {
+        return "cannot be read (permission denied)";
+    }
+    return "";
 }
 
 }  // namespace Cli

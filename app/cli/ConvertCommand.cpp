@@ -143,8 +143,10 @@ int Convert(const std::vector<std::string>& words) {
             break;
         }
         const std::string input = Absolute(file);
-        if (!QFileInfo(QString::fromStdString(input)).isFile()) {
-            std::fprintf(stderr, "tranzio-cli: %s: no such file\n", file.c_str());
+        const std::string shown = StringUtil::EscapeControls(file);
+        const std::string problem = FileProblem(input);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "tranzio-cli: %s: %s\n", shown.c_str(), problem.c_str());
             refused = true;
             continue;
         }
@@ -152,14 +154,14 @@ int Convert(const std::vector<std::string>& words) {
         const std::vector<std::string> levels =
             refusal.empty() ? FFmpegCmdGenerator::GetQualitys(input) : std::vector<std::string>{};
         if (!refusal.empty() || levels.empty()) {
-            std::fprintf(stderr, "tranzio-cli: %s: %s\n", file.c_str(),
+            std::fprintf(stderr, "tranzio-cli: %s: %s\n", shown.c_str(),
                          refusal.empty() ? "仅支持4k(包含4k)以下文件!" : refusal.c_str());
             refused = true;
             continue;
         }
         if (std::find(levels.begin(), levels.end(), quality) == levels.end()) {
             std::fprintf(stderr, "tranzio-cli: %s: quality %s is not offered for this file (%s to %s)\n",
-                         file.c_str(), quality.c_str(), levels.front().c_str(),
+                         shown.c_str(), quality.c_str(), levels.front().c_str(),
                          levels.back().c_str());
             refused = true;
             continue;
@@ -167,13 +169,14 @@ int Convert(const std::vector<std::string>& words) {
         OutputReservation::Result reserved =
             OutputReservation::CreateJob(input, outputDir, quality);
         if (!reserved.record) {
-            std::fprintf(stderr, "tranzio-cli: %s: %s\n", file.c_str(), reserved.error.c_str());
+            std::fprintf(stderr, "tranzio-cli: %s: %s\n", shown.c_str(), reserved.error.c_str());
             refused = true;
             continue;
         }
         auto record = std::move(reserved.record);
-        const std::string label = OSUtil::GetFileName(input) + " -> " +
-                                  OSUtil::GetFileName(record->GetOutputFile());
+        const std::string label =
+            StringUtil::EscapeControls(OSUtil::GetFileName(input) + " -> " +
+                                       OSUtil::GetFileName(record->GetOutputFile()));
         jobs.emplace_back(manager.AddJob(std::move(record)), label);
     }
     if (jobs.empty()) {

@@ -45,6 +45,19 @@ TEST(LogUtilTest, FirstMessagesFromAnyThreadCreateTheFolderAndALogFile) {
     }
 }
 
+TEST(LogUtilTest, ANameWithLineBreaksCannotForgeALogLine) {
+    LogUtil::Info("loading file:/videos/a\nI20261212 00:00:00.000000 1 forged.cpp:1] forged\r.mp4");
+    LogUtil::Flush();
+    const QStringList logs = LogFolder().entryList({"TZ*.log"}, QDir::Files);
+    ASSERT_FALSE(logs.isEmpty());
+    QFile log(LogFolder().filePath(logs.first()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("loading file:/videos/a\\nI20261212 00:00:00.000000 1 forged.cpp:1] "
+                              "forged\\r.mp4\n"));
+    EXPECT_FALSE(text.contains("\nI20261212 00:00:00.000000 1 forged.cpp"));
+}
+
 struct AgedFile {
     const char* name;
     int daysOld;

@@ -82,6 +82,13 @@ TEST(StringUtilTrim, SpacesOnlyOrWhiteSpace) {
     EXPECT_EQ(spaces, "123");
 }
 
+TEST(StringUtilEscape, ControlsBecomeVisibleTextAndNothingElseChanges) {
+    EXPECT_EQ(StringUtil::EscapeControls("a\nb\rc\td"), "a\\nb\\rc\\td");
+    EXPECT_EQ(StringUtil::EscapeControls("\x1b]0;title\x07\x7f"), "\\x1b]0;title\\x07\\x7f");
+    EXPECT_EQ(StringUtil::EscapeControls(std::string("nul\0x", 5)), "nul\\x00x");
+    EXPECT_EQ(StringUtil::EscapeControls("中文 \"q\" $x \\ \xff.mp4"), "中文 \"q\" $x \\ \xff.mp4");
+}
+
 TEST(StringUtilSplit, DropsEmptyPieces) {
     using Pieces = std::vector<std::string>;
     EXPECT_EQ(StringUtil::Split("1|2", '|'), (Pieces{"1", "2"}));

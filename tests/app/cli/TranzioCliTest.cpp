@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <functional>
 #include <regex>
+#include <sys/stat.h>
 
 #include "Util/SimpleJson.h"
 #include "support/MediaFactory.h"
@@ -46,17 +48,52 @@ TEST(CliProbe, PrintsTheRecordAsOneJsonObjectOfStrings) {
     EXPECT_EQ(json.get("Width"), "640");
 }
 
-TEST(CliProbe, NonMediaAndMissingFilesGiveTheDefaults) {
-    for (const QString& file : {Media("text.txt"), QString("/no/such/file.mkv")}) {
-        const CliRun run = Cli({"probe", file});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        SimpleJson json;
-        ASSERT_TRUE(json.Parse(run.out));
-        EXPECT_EQ(json.Keys().size(), 17u);
-        EXPECT_EQ(json.get("IsMediaFile"), "false");
-        EXPECT_EQ(json.get("MediaFileName"), file.toStdString());
+TEST(CliProbe, NonMediaFilesGiveTheDefaults) {
+    const QString file = Media("text.txt");
+    const CliRun run = Cli({"probe", file});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    SimpleJson json;
+    ASSERT_TRUE(json.Parse(run.out));
+    EXPECT_EQ(json.Keys().size(), 17u);
+    EXPECT_EQ(json.get("IsMediaFile"), "false");
+    EXPECT_EQ(json.get("MediaFileName"), file.toStdString());
+}
+
+// Paths that are no readable file: refused at once with the reason, never probed (a pipe
+// nobody writes to would block the probe for good).
+struct NotAFileCase {
+    const char* name;
+    std::function<QString()> make;
+    const char* reason;
+};
+
+class CliNotAFile : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(CliNotAFile, IsRefusedWithItsReason) {
+    const QString path = GetParam().make();
+    for (const char* command : {"probe", "convert"}) {
+        const CliRun run = Cli({command, path});
+        EXPECT_EQ(run.exitCode, 2) << command;
+        EXPECT_EQ(run.out, "") << command;
+        EXPECT_NE(run.err.find(": " + std::string(GetParam().reason)), std::string::npos)
+            << command << ": " << run.err;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliNotAFile,
+    ::testing::Values(
+        NotAFileCase{"Missing", [] { return QString("/no/such/file.mkv"); }, "no such file"},
+        NotAFileCase{"Folder", [] { return TestEnvironment::Folder(); }, "is a folder, not a file"},
+        NotAFileCase{"Pipe",
+                     [] {
+                         const QString pipe = TestEnvironment::Folder() + "/pipe.mp4";
+                         ::mkfifo(pipe.toUtf8().constData(), 0600);
+                         return pipe;
+                     },
+                     "is a pipe, not a file"},
+        NotAFileCase{"Device", [] { return QString("/dev/null"); }, "is a device, not a file"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct LevelsCase {
     const char* file;
@@ -169,6 +206,33 @@ TEST(CliCommand, PrintsExactlyWhatGenerateBuildsAndNothingElse) {
     EXPECT_EQ(refused.exitCode, 0);
     EXPECT_EQ(std::count(refused.out.begin(), refused.out.end(), '\n'), 1);
     EXPECT_NE(refused.err.find("no video was found"), std::string::npos);
+}
+
+TEST(CliCommand, ShellFormKeepsEveryNameWhole) {
+    const std::string input = MediaFactory::CopyAs("av.mp4", "a $(touch pwned) 'q'.mp4");
+    const std::string output = "/videos/o `id` \"x\".mp4";
+    const CliRun run = Cli({"command", "--shell", QString::fromStdString(input),
+                            QString::fromStdString(output), "95"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, FFmpegCmdGenerator::GenerateCommand(input, output, "95").ShellText() + "\n");
+    // What a shell makes of it: the same pieces the program starts the encoder with.
+    QProcess shell;
+    shell.start("/bin/sh", {"-c", "printf '%s\\n' " + QString::fromStdString(run.out).trimmed()});
+    ASSERT_TRUE(shell.waitForFinished());
+    const QStringList words = QString::fromUtf8(shell.readAllStandardOutput()).split('\n');
+    EXPECT_TRUE(words.contains(QString::fromStdString(input)));
+    EXPECT_TRUE(words.contains(QString::fromStdString(output)));
+}
+
+TEST(CliConvert, ControlCharactersInNamesReachNoTerminal) {
+    const std::string input = MediaFactory::CopyAs("av.mp4", "title\x1b]0;pwned\x07.mp4");
+    const CliRun run = Cli({"convert", QString::fromStdString(input), "--output-dir",
+                            TestEnvironment::Folder()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(run.out.find("title\\x1b]0;pwned\\x07.mp4 -> title\\x1b]0;pwned\\x07_output.mp4"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(CliCommand, RotationAndTenBitOptions) {
