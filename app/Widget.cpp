@@ -95,6 +95,7 @@ Widget::~Widget() {
     // The publisher uses the job manager, which must outlive it; it ends within a moment.
     progressThread_->requestInterruption();
     progressThread_->wait();
+    manager_.SaveUnsavedJobs();
 }
 
 void Widget::BuildForm() {

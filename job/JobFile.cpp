@@ -159,7 +159,22 @@ bool JobFile::SaveLocked() {
     if (!saved) {
         LogUtil::Info("Error,JobFile::Save, could not write the job file:" + path_);
     }
+    unsaved_ = !saved;
     return saved;
+}
+
+bool JobFile::IsUnsaved() const {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    return unsaved_;
+}
+
+bool JobFile::SaveIfUnsaved() {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    if (!unsaved_) {
+        return true;
+    }
+    LogUtil::Info("JobFile::SaveIfUnsaved, writing the job file again:" + path_);
+    return SaveLocked();
 }
 
 bool JobFile::SetFlag(std::atomic<bool> JobFile::*flag, bool value) {
@@ -194,15 +209,17 @@ bool JobFile::Update(const std::function<void()>& change) {
             return false;
         }
     }
-    // Read-modify-write: the rest as it is on disk now.
+    if (!OSUtil::FileExists(path_)) {
+        return false;  // removed by hand: not brought back
+    }
+    // Read-modify-write: the rest as it is on disk now, unless the file missed a change of
+    // ours (then memory is newer).
     JobFile onDisk;
-    if (onDisk.Load(path_)) {
+    if (!unsaved_ && onDisk.Load(path_)) {
         isCompleted_ = onDisk.isCompleted_.load();
         isDeleted_ = onDisk.isDeleted_.load();
         isStopped_ = onDisk.isStopped_.load();
         failReason_ = onDisk.failReason_;
-    } else if (!OSUtil::FileExists(path_)) {
-        return false;
     }
     change();
     return SaveLocked();

@@ -39,6 +39,10 @@ public:
     bool Load(const std::string& path);
     // Writes the whole record as it is in memory.
     bool Save();
+    // The last write of the job file failed (a full disk, a read-only folder): the record in
+    // memory is newer than the file. The next change writes it all again; so does this.
+    bool IsUnsaved() const;
+    bool SaveIfUnsaved();
 
     const std::string& GetJobID() const { return jobID_; }
     const std::string& GetGeneratedTime() const { return generatedTime_; }
@@ -114,6 +118,7 @@ private:
     std::atomic<bool> isStopped_{false};
     std::string path_;
     std::string failReason_;  // guarded by saveMutex_
+    bool unsaved_ = false;    // guarded by saveMutex_
     // Serialises writes of the job file and of the lock file, and guards owner_.
     mutable std::mutex saveMutex_;
     std::unique_ptr<FileLock> owner_;  // held while this process owns the job

@@ -87,6 +87,12 @@ void JobManager::RecoverAbandonedJobs() {
     }
 }
 
+void JobManager::SaveUnsavedJobs() {
+    for (const JobPtr& job : AccessAllJobs("get")) {
+        job->GetRecord()->SaveIfUnsaved();
+    }
+}
+
 void JobManager::MarkOwnedJobsStopped() {
     // All jobs: one being stopped has already left runningjobs.
     for (const JobPtr& job : AccessAllJobs("get")) {

@@ -59,6 +59,8 @@ public:
     // Stops the jobs of the workspace whose process died, and removes the placeholders of
     // jobs that nobody runs.
     static void RecoverAbandonedJobs();
+    // Writes the job files whose last write failed (at exit: the last chance).
+    void SaveUnsavedJobs();
     // For an abrupt end: the unfinished jobs this process owns are marked stopped in their
     // files at once, without waiting for their encoders.
     void MarkOwnedJobsStopped();

@@ -153,7 +153,10 @@ bool JobV3::RunLocked() {
 void JobV3::ffmpegThreadMethod(CommandLine command, std::string logPath, unsigned generation) {
     // A stop that came before the encoder was started: start nothing.
     if (!stopping_) {
-        const std::string refusal = OutputGuard::WhyNotWritable(*record_);
+        // A run its job file does not know of would be lost at the next start.
+        const std::string refusal = record_->IsUnsaved()
+                                        ? "the job file could not be written: " + record_->GetPath()
+                                        : OutputGuard::WhyNotWritable(*record_);
         if (refusal.empty()) {
             RunEncoder(command, logPath);
         } else {
@@ -259,11 +262,15 @@ void JobV3::Conclude(Util::QtCmdRunner& runner, std::deque<std::string>& lastLin
         // Only a checked result takes the output name; the rename replaces the placeholder.
         std::error_code error;
         std::filesystem::rename(partial, record_->GetOutputFile(), error);
-        if (!error) {
-            SetCompleted(true);
+        if (error) {
+            verdict = {false, "the output could not be put in place: " + error.message()};
+        } else if (record_->SetIsCompleted(true)) {
+            completed_ = true;
             return;
+        } else {
+            // The output is fine, but a restart would not know: not reported as completed.
+            verdict = {false, "the job file could not be written: " + record_->GetPath()};
         }
-        verdict = {false, "the output could not be put in place: " + error.message()};
     }
     if (OSUtil::FileExists(partial)) {
         std::error_code error;

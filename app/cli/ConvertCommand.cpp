@@ -208,6 +208,7 @@ int Convert(const std::vector<std::string>& words) {
     QCoreApplication::exec();
     publisher.requestInterruption();
     publisher.wait();
+    manager.SaveUnsavedJobs();
 
     const auto any = [&jobs](bool (JobV3::*state)() const) {
         return std::any_of(jobs.begin(), jobs.end(),

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <regex>
+#include <sys/mount.h>
 
 #include "Util/OSUtil.h"
 #include "Util/SimpleJson.h"
@@ -107,6 +108,61 @@ TEST_F(JobFileTest, AFileWithoutTheByteOrderMarkLoads) {
     ASSERT_TRUE(loaded.Load(record->GetPath()));
     EXPECT_EQ(loaded.GetJobID(), record->GetJobID());
     EXPECT_EQ(loaded.GetInputFile(), "/in/a.mkv");
+}
+
+// The job folder on a small file system that a test fills up and frees again.
+class JobFileOnFullDisk : public JobFileTest {
+protected:
+    void SetUp() override {
+        JobFileTest::SetUp();
+        folder_ = QByteArray::fromStdString(Workspace::JobFilesDir());
+        if (::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=64k") != 0) {
+            GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+        }
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) {
+            ::umount2(folder_.constData(), MNT_DETACH);
+        }
+    }
+    void Fill() {
+        QFile filler(folder_ + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
+        }
+    }
+    void Free() { QFile::remove(folder_ + "/filler"); }
+
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(JobFileOnFullDisk, AFailedWriteKeepsTheFileAndIsMadeGoodLater) {
+    auto record = JobFixtures::NewRecord("/in/a.mkv", "/out/a_output.mp4");
+    const std::string before = TxtUtil::ReadAll(record->GetPath());
+    Fill();
+    EXPECT_FALSE(record->SetIsStopped(true));
+    EXPECT_TRUE(record->IsUnsaved());
+    EXPECT_EQ(TxtUtil::ReadAll(record->GetPath()), before) << "the old file stays whole";
+
+    Free();
+    // The next change writes what the failed one missed as well.
+    EXPECT_TRUE(record->SetIsDeleted(true));
+    EXPECT_FALSE(record->IsUnsaved());
+    auto onDisk = JobFixtures::Reload(*record);
+    ASSERT_TRUE(onDisk);
+    EXPECT_TRUE(onDisk->GetIsStopped());
+    EXPECT_TRUE(onDisk->GetIsDeleted());
+
+    // And without another change, at exit.
+    Fill();
+    EXPECT_FALSE(record->SetFailReason("the output lasts 1 s of 4 s"));
+    Free();
+    EXPECT_TRUE(record->SaveIfUnsaved());
+    onDisk = JobFixtures::Reload(*record);
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->GetFailReason(), "the output lasts 1 s of 4 s");
 }
 
 TEST_F(JobFileTest, ListsOldestWrittenFirstWhateverTheNames) {
