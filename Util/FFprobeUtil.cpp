@@ -230,8 +230,9 @@ MediaInfoRecord FFprobeUtil::ParseReport(const std::string& path, const Lines& l
     return record;
 }
 
-MediaInfoRecord FFprobeUtil::GetMediaInfo(const std::string& path) {
+MediaInfoRecord FFprobeUtil::GetMediaInfo(const std::string& path,
+                                          const std::atomic<bool>* cancel) {
     const CommandLine command = ProbeCommand(path);
     LogUtil::Info("FFprobeUtil::GetMediaInfo,mediaInfoCmd:" + command.Text());
-    return ParseReport(path, CmdUtil::GetStdoutLineList(command));
+    return ParseReport(path, CmdUtil::GetStdoutLineList(command, cancel));
 }

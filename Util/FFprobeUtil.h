@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,8 @@ class FFprobeUtil final {
 public:
     // Runs the probe tool on the file and condenses its report; never fails (a file the
     // tool cannot read gives the defaults with MediaFileName set).
-    static MediaInfoRecord GetMediaInfo(const std::string& path);
+    static MediaInfoRecord GetMediaInfo(const std::string& path,
+                                        const std::atomic<bool>* cancel = nullptr);
 
     // The parts of GetMediaInfo, for the tools and the tests.
     static std::string GetProbePath();

@@ -19,7 +19,7 @@ std::map<std::string, std::string>& MediaInfo::CachedIdentities() {
     return identities;
 }
 
-MediaInfoRecord MediaInfo::GetMediaInfo(const std::string& path) {
+MediaInfoRecord MediaInfo::GetMediaInfo(const std::string& path, const std::atomic<bool>* cancel) {
     const std::string tool = "mediainfo" + Platform::ExecutableSuffix();
     const std::string identity = Platform::FileIdentity(path);
     {
@@ -35,7 +35,10 @@ MediaInfoRecord MediaInfo::GetMediaInfo(const std::string& path) {
     }
     LogUtil::Info("MediaInfo::GetMediaInfo,not found cache,launch " + tool + ",file:" + path);
     // The probe runs outside the lock: it may take seconds, and other threads keep reading.
-    MediaInfoRecord record = FFprobeUtil::GetMediaInfo(path);
+    MediaInfoRecord record = FFprobeUtil::GetMediaInfo(path, cancel);
+    if (cancel != nullptr && *cancel) {
+        return record;
+    }
     std::lock_guard<std::mutex> lock(CacheMutex());
     Cache()[path] = record;
     CachedIdentities()[path] = identity;

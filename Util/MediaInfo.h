@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -10,8 +11,10 @@
 // file at that path was replaced or changed since (a file removed since keeps its record).
 class MediaInfo final {
 public:
-    // A copy of the cached record; probes the file on the first request for its path.
-    static MediaInfoRecord GetMediaInfo(const std::string& path);
+    // A copy of the cached record; probes the file on the first request for its path. A
+    // probe cancelled through cancel gives the defaults and is not cached.
+    static MediaInfoRecord GetMediaInfo(const std::string& path,
+                                        const std::atomic<bool>* cancel = nullptr);
 
     using CacheMap = std::map<std::string, MediaInfoRecord>;
     // The cache; reach it only while holding CacheMutex().

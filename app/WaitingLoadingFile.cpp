@@ -33,11 +33,15 @@ WaitingLoadingFile::WaitingLoadingFile(QWidget* parent, const std::string& input
     probe_ = QtConcurrent::run(this, &WaitingLoadingFile::do_thread, inputFile);
 }
 
-WaitingLoadingFile::~WaitingLoadingFile() { probe_.waitForFinished(); }
+WaitingLoadingFile::~WaitingLoadingFile() {
+    cancel_ = true;
+    probe_.waitForFinished();
+}
 
 void WaitingLoadingFile::do_thread(const std::string& path) {
     std::cout << "do_thread begin:" << path << std::endl;
-    MediaInfo::GetMediaInfo(path);
+    MediaInfo::GetMediaInfo(path, &cancel_);
+    probed_ = !cancel_;
     emit signal_close_waiting_window(QString::fromStdString(path));
     std::cout << "do_thread end:" << path << std::endl;
 }

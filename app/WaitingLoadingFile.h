@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFuture>
 #include <QString>
+#include <atomic>
 #include <string>
 
 class QLabel;
@@ -15,9 +16,11 @@ class WaitingLoadingFile final : public QDialog {
 
 public:
     WaitingLoadingFile(QWidget* parent, const std::string& inputFile);
-    // Waits for the probe, so that it never signals a dialog that is gone (the dialog may
-    // have been closed early with Escape).
+    // Ends a probe still running (the dialog was closed early with Escape) and waits for its
+    // task, so that it never signals a dialog that is gone.
     ~WaitingLoadingFile() override;
+    // The probe ended and its record is in the cache (false after an early close).
+    bool Probed() const { return probed_; }
 
 signals:
     void signal_close_waiting_window(QString info);
@@ -31,4 +34,6 @@ private:
     QLabel* label_gif_;
     QMovie* movie_;
     QFuture<void> probe_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> probed_{false};
 };

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <iostream>
 
+#include "Util/InputFile.h"
 #include "Util/LogUtil.h"
 #include "Util/MediaInfo.h"
 #include "Util/OSUtil.h"
@@ -13,6 +14,31 @@
 #include "job/JobManager.h"
 #include "job/OutputReservation.h"
 #include "transcode/InputCheck.h"
+
+namespace {
+
+// What the user is told of a path that is no readable file; "" for one that is.
+QString NotAFileMessage(InputFileKind kind) {
+    switch (kind) {
+        case InputFileKind::Readable:
+            return "";
+        case InputFileKind::Missing:
+            return "文件不存在!";
+        case InputFileKind::Folder:
+            return "这是一个文件夹, 不是文件!";
+        case InputFileKind::Pipe:
+            return "这是一个管道, 不是文件!";
+        case InputFileKind::Device:
+            return "这是一个设备, 不是文件!";
+        case InputFileKind::Unreadable:
+            return "没有权限读取这个文件!";
+        case InputFileKind::Other:
+            break;
+    }
+    return "这不是一个文件!";
+}
+
+}  // namespace
 
 void Widget::on_btnAdd1File_clicked() {
     LogUtil::Info("Widget::on_btnAdd1File_clicked begin.");
@@ -34,9 +60,15 @@ void Widget::on_btnAdd1File_clicked() {
     std::cout << "inputFile:" << input << std::endl;
     LogUtil::Info("Widget::on_btnAdd1File_clicked, start loading file:" + input);
 
+    const QString notAFile = NotAFileMessage(KindOfInputFile(input));
+    if (!notAFile.isEmpty()) {
+        QMessageBox::information(this, "提示", notAFile, QMessageBox::Ok);
+        return;
+    }
     WaitingLoadingFile loading(nullptr, input);
     loading.exec();
-    if (quitting_) {
+    // Closed early with Escape: the probe ends with the dialog and nothing is added.
+    if (quitting_ || !loading.Probed()) {
         return;
     }
 

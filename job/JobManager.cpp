@@ -198,9 +198,6 @@ bool JobManager::StartOrQueue(const JobPtr& job, bool makePlaceholder) {
         }
         return true;
     }
-    if (!job->IsCmdGenerated()) {
-        job->GenerateCmd();
-    }
     return job->Run();
 }
 
@@ -219,9 +216,6 @@ bool JobManager::RunJob(const std::string& jobID) {
         std::cout << "Error,JobManager::RunJob,not find job in alljobs for jobID:" << jobID
                   << std::endl;
         return false;
-    }
-    if (!job->IsCmdGenerated()) {
-        job->GenerateCmd();
     }
     if (!StartOrQueue(job, false)) {
         std::cout << "Error,JobManager::RunJob,the job is busy in another process, jobID:"

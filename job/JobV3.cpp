@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Util/AppInfo.h"
+#include "Util/InputFile.h"
 #include "Util/LogUtil.h"
 #include "Util/MediaInfo.h"
 #include "Util/OSUtil.h"
@@ -19,6 +20,7 @@
 #include "job/OutputGuard.h"
 #include "job/OutputReservation.h"
 #include "transcode/FFmpegCmdGenerator.h"
+#include "transcode/InputCheck.h"
 
 namespace {
 
@@ -67,17 +69,11 @@ std::string JobV3::GetCommandText() const {
 }
 
 bool JobV3::Run() {
-    if (!cmdGenerated_) {
-        GenerateCmd();
-    }
     std::lock_guard<std::mutex> lock(stateMutex_);
     return RunLocked();
 }
 
 bool JobV3::RunIfQueued() {
-    if (!cmdGenerated_) {
-        GenerateCmd();
-    }
     std::lock_guard<std::mutex> lock(stateMutex_);
     if (!queued_ || stopped_) {
         return false;
@@ -139,26 +135,20 @@ bool JobV3::RunLocked() {
     if (!record_->GetFailReason().empty()) {
         record_->SetFailReason("");
     }
-    CommandLine command = [this] {
-        std::lock_guard<std::mutex> lock(commandMutex_);
-        return *command_;
-    }();
-    std::thread(&JobV3::ffmpegThreadMethod, shared_from_this(), std::move(command), logPath_,
-                generation)
-        .detach();
+    std::thread(&JobV3::ffmpegThreadMethod, shared_from_this(), logPath_, generation).detach();
     std::cout << "JobV3::Run, end." << std::endl;
     return true;
 }
 
-void JobV3::ffmpegThreadMethod(CommandLine command, std::string logPath, unsigned generation) {
+void JobV3::ffmpegThreadMethod(std::string logPath, unsigned generation) {
     // A stop that came before the encoder was started: start nothing.
     if (!stopping_) {
-        // A run its job file does not know of would be lost at the next start.
-        const std::string refusal = record_->IsUnsaved()
-                                        ? "the job file could not be written: " + record_->GetPath()
-                                        : OutputGuard::WhyNotWritable(*record_);
+        const std::string refusal = WhyNotRunnable();
         if (refusal.empty()) {
-            RunEncoder(command, logPath);
+            // Planned here, off the caller's thread: the probe behind the plan can take long,
+            // and the input may have been replaced since an earlier run.
+            GenerateCmd();
+            RunEncoder(GetCommand(), logPath);
         } else {
             Fail(refusal, "");
         }
@@ -171,6 +161,32 @@ void JobV3::ffmpegThreadMethod(CommandLine command, std::string logPath, unsigne
             record_->Release();
         }
     }
+}
+
+std::string JobV3::WhyNotRunnable() const {
+    // A run its job file does not know of would be lost at the next start.
+    if (record_->IsUnsaved()) {
+        return "the job file could not be written: " + record_->GetPath();
+    }
+    const std::string& input = record_->GetInputFile();
+    const std::string problem = InputFileProblem(input);
+    if (!problem.empty()) {
+        return "the input " + problem + ": " + input;
+    }
+    const std::string refusal = RefusalOf(MediaInfo::GetMediaInfo(input));
+    if (!refusal.empty()) {
+        return "the input cannot be converted: " + refusal;
+    }
+    const std::vector<std::string> levels = FFmpegCmdGenerator::GetQualitys(input);
+    if (std::find(levels.begin(), levels.end(), record_->GetQuality()) == levels.end()) {
+        return "quality " + record_->GetQuality() + " is not offered for the input";
+    }
+    return OutputGuard::WhyNotWritable(*record_);
+}
+
+CommandLine JobV3::GetCommand() const {
+    std::lock_guard<std::mutex> lock(commandMutex_);
+    return *command_;
 }
 
 void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {

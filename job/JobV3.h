@@ -27,8 +27,8 @@ public:
     JobV3& operator=(const JobV3&) = delete;
 
     void GenerateCmd();
-    // Starts the worker thread (generating the command first if needed); false when another
-    // process owns the job.
+    // Starts the worker thread, which checks the input and plans the conversion before it
+    // starts the encoder; false when another process owns the job.
     bool Run();
     // Runs the job if it is still queued (a stop may have come first); true when it started.
     bool RunIfQueued();
@@ -87,7 +87,11 @@ private:
     // (running set). False when another process owns the job.
     bool BeginGeneration(unsigned* generation);
     bool RunLocked();
-    void ffmpegThreadMethod(CommandLine command, std::string logPath, unsigned generation);
+    void ffmpegThreadMethod(std::string logPath, unsigned generation);
+    // Why this run cannot start (its job file, its input, its plan or its output); "" when
+    // it can.
+    std::string WhyNotRunnable() const;
+    CommandLine GetCommand() const;
     void RunEncoder(const CommandLine& command, const std::string& logPath);
     void Conclude(Util::QtCmdRunner& runner, std::deque<std::string>& lastLines,
                   const std::deque<std::string>& errorLines);

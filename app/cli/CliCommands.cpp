@@ -1,9 +1,8 @@
 #include "app/cli/CliCommands.h"
 
-#include <QFileInfo>
-#include <filesystem>
 #include <iostream>
 
+#include "Util/InputFile.h"
 #include "Util/MediaInfo.h"
 #include "Util/SimpleJson.h"
 #include "Util/StringUtil.h"
@@ -78,7 +77,7 @@ int Probe(const std::vector<std::string>& words) {
         return kUsage;
     }
     const std::string& file = args.positional[0];
-    const std::string problem = FileProblem(file);
+    const std::string problem = InputFileProblem(file);
     if (!problem.empty()) {
         std::cerr << "tranzio-cli: " << StringUtil::EscapeControls(file) << ": " << problem
                   << std::endl;
@@ -123,34 +122,5 @@ int Command(const std::vector<std::string>& words) {
     return kOk;
 }
 
-std::string FileProblem(const std::string& path) {
-    // Anything but a regular file could block a probe for good (a pipe nobody writes to).
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        return "no such file";
-    }
-    if (error) {
-        return "cannot be read (" + error.message() + ")";
-    }
-    switch (status.type()) {
-        case std::filesystem::file_type::regular:
-            break;
-        case std::filesystem::file_type::directory:
-            return "is a folder, not a file";
-        case std::filesystem::file_type::fifo:
-        case std::filesystem::file_type::socket:
-            return "is a pipe, not a file";
-        case std::filesystem::file_type::block:
-        case std::filesystem::file_type::character:
-            return "is a device, not a file";
-        default:
-            return "is not a file";
-    }
-    if (!QFileInfo(QString::fromStdString(path)).isReadable()) {
-        return "cannot be read (permission denied)";
-    }
-    return "";
-}
 
 }  // namespace Cli

@@ -21,9 +21,6 @@ int Command(const std::vector<std::string>& args);
 int Convert(const std::vector<std::string>& args);
 
 std::string Usage();
-// Why a path cannot be read as an input ("no such file", a folder, no permission); "" when
-// it can.
-std::string FileProblem(const std::string& path);
 // Prints "tranzio-cli: <message>" and a hint to standard error; returns kUsage.
 int UsageError(const std::string& message);
 

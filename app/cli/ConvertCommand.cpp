@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Util/InputFile.h"
 #include "Util/LogUtil.h"
 #include "Util/MediaInfo.h"
 #include "Util/OSUtil.h"
@@ -144,7 +145,7 @@ int Convert(const std::vector<std::string>& words) {
         }
         const std::string input = Absolute(file);
         const std::string shown = StringUtil::EscapeControls(file);
-        const std::string problem = FileProblem(input);
+        const std::string problem = InputFileProblem(input);
         if (!problem.empty()) {
             std::fprintf(stderr, "tranzio-cli: %s: %s\n", shown.c_str(), problem.c_str());
             refused = true;

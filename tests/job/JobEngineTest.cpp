@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <thread>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "Util/FFprobeUtil.h"
 #include "Util/MediaInfo.h"
@@ -272,8 +273,9 @@ protected:
 TEST_F(JobFails, WhenTheInputIsCorrupt) {
     // The index of this file sits at its end: garbling the end leaves nothing to decode.
     const std::string input = Damaged("av.mp4", "corrupt.mp4", 0.6, false);
+    // The probe already finds nothing to convert: no encoder starts.
     ExpectFailed(manager.AddJob(JobFixtures::NewRecord(input, Output("corrupt_output.mp4"))),
-                 "the encoder exited with status");
+                 "the input cannot be converted");
 }
 
 TEST_F(JobFails, WhenTheInputIsTruncatedInTheMiddle) {
@@ -289,6 +291,26 @@ TEST_F(JobFails, WhenTheInputIsTruncatedInTheMiddle) {
     EXPECT_TRUE(OSUtil::FileExists(OutputReservation::FailedPath(*job->GetRecord())));
     job->SetDeleted(true);
     EXPECT_FALSE(OSUtil::FileExists(OutputReservation::FailedPath(*job->GetRecord())));
+}
+
+// Inputs that cannot be planned fail at once with the reason and start no encoder; none
+// of them blocks the thread that runs the job (a pipe nobody writes to would block a probe).
+TEST_F(JobFails, WhenTheInputCannotBePlanned) {
+    const std::string pipe = Output("pipe.mp4");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string text = MediaFactory::Make("text.txt");
+    const struct {
+        std::string input;
+        const char* reason;
+    } cases[] = {{pipe, "the input is a pipe, not a file"},
+                 {out.path().toStdString(), "the input is a folder, not a file"},
+                 {Output("gone.mp4"), "the input no such file"},
+                 {text, "the input cannot be converted: 非视频文件不支持!"}};
+    for (const auto& c : cases) {
+        const JobPtr job = manager.AddJob(JobFixtures::NewRecord(c.input, Output("planned.mp4")));
+        ExpectFailed(job, c.reason);
+        EXPECT_LE(job->GetProcessId(), 0);
+    }
 }
 
 TEST_F(JobFails, WhenTheEncoderIsKilledFromOutside) {
