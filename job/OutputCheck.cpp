@@ -1,5 +1,6 @@
 #include "job/OutputCheck.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Util/CmdUtil.h"
@@ -24,6 +25,19 @@ bool IsMp4(const std::vector<std::string>& reportLines) {
 
 }  // namespace
 
+double ExpectedDuration(const MediaInfoRecord& input) {
+    const double container = StringUtil::ToDouble(At(input, "OverallDuration"));
+    const double streams = std::max(StringUtil::ToDouble(At(input, "VideoDuration")),
+                                    StringUtil::ToDouble(At(input, "AudioDuration")));
+    // A container that claims nothing, less than nothing or far more or less than its
+    // streams hold is not believed (a patched or damaged header).
+    if (streams > 0.0 &&
+        (container <= 0.0 || std::fabs(container - streams) > std::max(0.1 * streams, 1.0))) {
+        return streams;
+    }
+    return container;
+}
+
 OutputVerdict CheckOutput(const MediaInfoRecord& input, const std::string& outputFile) {
     // Probed afresh, not through the cache: the file was just written.
     const auto lines = CmdUtil::GetStdoutLineList(FFprobeUtil::ProbeCommand(outputFile));
@@ -37,7 +51,7 @@ OutputVerdict CheckOutput(const MediaInfoRecord& input, const std::string& outpu
     if (At(input, "HasAudio") == "true" && At(output, "AudioCodec") != "aac") {
         return {false, "the output has no AAC audio (" + At(output, "AudioCodec") + ")"};
     }
-    const double expected = StringUtil::ToDouble(At(input, "OverallDuration"));
+    const double expected = ExpectedDuration(input);
     const double actual = StringUtil::ToDouble(At(output, "OverallDuration"));
     if (actual <= 0.0) {
         return {false, "the output has no duration"};

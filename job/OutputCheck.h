@@ -14,3 +14,7 @@ struct OutputVerdict {
 };
 
 OutputVerdict CheckOutput(const MediaInfoRecord& input, const std::string& outputFile);
+
+// How long the input lasts, in seconds: its container's duration, or its streams' when the
+// container's is missing, negative or far from theirs. 0 when nothing is known.
+double ExpectedDuration(const MediaInfoRecord& input);

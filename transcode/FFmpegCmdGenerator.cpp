@@ -1,6 +1,8 @@
 #include "transcode/FFmpegCmdGenerator.h"
 
+#include <cstdint>
 #include <iostream>
+#include <limits>
 
 #include "Util/AppInfo.h"
 #include "Util/LogUtil.h"
@@ -25,6 +27,16 @@ bool IsSupportedRange(const std::string& range) {
 std::string Read(const std::map<std::string, std::string>& map, const std::string& key) {
     const auto found = map.find(key);
     return found == map.end() ? std::string() : found->second;
+}
+
+// A bitrate from the probe, read whole: 0 (unknown) for a missing, zero or negative one,
+// and for one beyond what any level asks for (above the 32-bit range: a raw source, or a
+// rate computed from a broken duration).
+int KnownBitrate(const std::string& text) {
+    const std::int64_t bitrate = StringUtil::ToInt64(text);
+    return bitrate > 0 && bitrate <= std::numeric_limits<std::int32_t>::max()
+               ? static_cast<int>(bitrate)
+               : 0;
 }
 
 }  // namespace
@@ -65,8 +77,8 @@ FFmpegCmdGenerator::Params FFmpegCmdGenerator::GetFFmpegParams(const std::string
                                                                const std::string& quality) {
     Params params{{"InputFile", inputFile}, {"OutputFile", outputFile}};
     const MediaInfoRecord info = MediaInfo::GetMediaInfo(inputFile);
-    const int inVideoBitrate = StringUtil::ToInt(Read(info, "VideoBitrate"));
-    const int inAudioBitrate = StringUtil::ToInt(Read(info, "AudioBitrate"));
+    const int inVideoBitrate = KnownBitrate(Read(info, "VideoBitrate"));
+    const int inAudioBitrate = KnownBitrate(Read(info, "AudioBitrate"));
     const double inFramerate = StringUtil::ToDouble(Read(info, "VideoFramerate"));
     const int inWidth = StringUtil::ToInt(Read(info, "Width"));
     const int inHeight = StringUtil::ToInt(Read(info, "Height"));

@@ -133,6 +133,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParamsCase{"BitrateUnknownUsesTheLevel", {{"VideoBitrate", "N/A"}}, "95",
                    "-movflags +faststart -vcodec h264 -acodec aac -preset medium -s 1920x1080 "
                    "-b:v 2500000 -b:a 128000 -r 24.000"},
+        // A raw source's 2.46 Gbit/s, and rates a broken duration gave: the level decides.
+        ParamsCase{"BitrateAboveTheIntRangeUsesTheLevel",
+                   {{"VideoBitrate", "2457599999"}, {"AudioBitrate", "4608000000"}}, "95",
+                   "-movflags +faststart -vcodec h264 -acodec aac -preset medium -s 1920x1080 "
+                   "-b:v 2500000 -b:a 128000 -r 24.000"},
+        ParamsCase{"NegativeBitrateUsesTheLevel",
+                   {{"VideoBitrate", "-1102820"}, {"AudioBitrate", "-5"}}, "95",
+                   "-movflags +faststart -vcodec h264 -acodec aac -preset medium -s 1920x1080 "
+                   "-b:v 2500000 -b:a 128000 -r 24.000"},
         ParamsCase{"LowerInputBitratesAreKept",
                    {{"VideoBitrate", "900000"}, {"AudioBitrate", "96000"}}, "95",
                    "-movflags +faststart -vcodec h264 -acodec aac -preset medium -s 1920x1080 "
