@@ -85,9 +85,20 @@ std::string OSUtil::GetUniqueOutputPath(const std::string& outputDir,
 
 std::string OSUtil::OutputCandidate(const std::string& outputDir, const std::string& inputFileName,
                                     int n) {
-    const std::string base = GetFileNameWithoutExt(inputFileName);
-    return JoinPath(outputDir,
-                    n <= 1 ? base + "_output.mp4" : base + "_output_" + std::to_string(n) + ".mp4");
+    const std::string suffix =
+        n <= 1 ? std::string("_output.mp4") : "_output_" + std::to_string(n) + ".mp4";
+    std::string base = GetFileNameWithoutExt(inputFileName);
+    // File systems allow 255 bytes a name; the names made beside the output (".<id>.part")
+    // need a few more. Cut on a character boundary, never inside a UTF-8 sequence.
+    const std::size_t room = kLongestOutputName - suffix.size();
+    if (base.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        base.resize(cut);
+    }
+    return JoinPath(outputDir, base + suffix);
 }
 
 std::string OSUtil::CreateUuidString() {

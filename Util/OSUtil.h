@@ -9,6 +9,8 @@
 // (Platform::PathSeparator); only that separator counts when splitting paths.
 class OSUtil final {
 public:
+    static constexpr std::size_t kLongestOutputName = 240;
+
     // Paths and files.
     static std::string GetAppDirPath();
     // folder + separator + name, then the first doubled separator collapsed once.
@@ -30,7 +32,8 @@ public:
                                            const std::string& inputFileName,
                                            const std::function<bool(const std::string&)>& isTaken);
     // The n-th output name for the input: "<base>_output.mp4" for 1, "<base>_output_<n>.mp4"
-    // from 2 on.
+    // from 2 on; a long base is shortened so that the name stays within kLongestOutputName
+    // bytes.
     static std::string OutputCandidate(const std::string& outputDir,
                                        const std::string& inputFileName, int n);
 

@@ -12,6 +12,7 @@
 #include <signal.h>
 
 #include "Util/OSUtil.h"
+#include "Util/StringUtil.h"
 #include "Util/Platform.h"
 #include "support/TestEnvironment.h"
 
@@ -92,6 +93,21 @@ TEST(OSUtilFiles, UniqueOutputPathGivesTheLastCandidateWhenAllAreTaken) {
         Touch(OSUtil::JoinPath(dir, "m_output_" + std::to_string(n) + ".mp4"));
     }
     EXPECT_EQ(OSUtil::GetUniqueOutputPath(dir, "m.mov"), OSUtil::JoinPath(dir, "m_output_9998.mp4"));
+}
+
+TEST(OSUtilFiles, LongNamesAreShortenedOnACharacterBoundary) {
+    // 250 bytes of name: "中" is three bytes, so a cut at a fixed byte count would split one.
+    std::string base;
+    while (base.size() < 246) {
+        base += "中";
+    }
+    for (const int n : {1, 2, 9998}) {
+        const std::string name = OSUtil::GetFileName(OSUtil::OutputCandidate("/out", base + ".mkv", n));
+        EXPECT_LE(name.size(), OSUtil::kLongestOutputName);
+        EXPECT_TRUE(QString::fromStdString(name).toStdString() == name) << "valid UTF-8";
+        EXPECT_TRUE(StringUtil::StartsWith(base, name.substr(0, name.find("_output"))));
+    }
+    EXPECT_EQ(OSUtil::OutputCandidate("/out", "short.mkv", 2), "/out/short_output_2.mp4");
 }
 
 struct SizeCase {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <functional>
 #include <regex>
@@ -233,6 +234,20 @@ TEST(CliConvert, ControlCharactersInNamesReachNoTerminal) {
     EXPECT_NE(run.out.find("title\\x1b]0;pwned\\x07.mp4 -> title\\x1b]0;pwned\\x07_output.mp4"),
               std::string::npos)
         << run.out;
+}
+
+TEST(CliConvert, ANameNearTheLengthLimitConverts) {
+    std::string name;
+    while (name.size() < 246) {
+        name += "长";
+    }
+    const std::string input = MediaFactory::CopyAs("av.mp4", name + ".mp4");
+    const QString out = TestEnvironment::Folder() + "/long-names";
+    const CliRun run = Cli({"convert", QString::fromStdString(input), "--output-dir", out});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const QStringList outputs = QDir(out).entryList(QDir::Files);
+    ASSERT_EQ(outputs.size(), 1) << outputs.join(",").toStdString();
+    EXPECT_TRUE(outputs.first().endsWith("_output.mp4"));
 }
 
 TEST(CliCommand, RotationAndTenBitOptions) {
