@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -36,20 +37,24 @@ bool Finished(const JobPtr& job) {
     return !job->IsRunning() && (job->IsCompleted() || job->IsStopped());
 }
 
-// Everything under folder as it is now, by relative path: kind, inode, link target and
-// bytes. A file replaced by a rename, a link turned into a file, a removed folder or a
-// rewritten file all show.
+// Everything under folder as it is now, by relative path: kind, inode, link target, size
+// and a hash of the bytes. A file replaced by a rename, a link turned into a file, a
+// removed folder or a rewritten file all show.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
     std::map<std::string, std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string path = entry.path().string();
         struct stat info = {};
         ::lstat(path.c_str(), &info);
-        std::string state = std::to_string(info.st_ino) + " " + std::to_string(info.st_mode) + " ";
+        std::string state = "inode " + std::to_string(info.st_ino) + ", ";
         if (entry.is_symlink()) {
-            state += "-> " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_regular_file()) {
-            state += ReadBytes(path);
+            state += "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            state += "folder";
+        } else {
+            const std::string bytes = ReadBytes(path);
+            state += "file of " + std::to_string(bytes.size()) + " bytes, hash " +
+                     std::to_string(std::hash<std::string>()(bytes));
         }
         entries[path.substr(folder.size())] = state;
     }
@@ -229,8 +234,10 @@ TEST_P(OwnOutput, IsRemovedWithTheJob) {
     const std::string output = scene.Path(GetParam().output);
     JobPtr job;
     if (GetParam().placeholder) {
-        // Deleted in an earlier session, its placeholder left behind.
+        // Deleted in an earlier session, its placeholder left behind. A copy of the job
+        // names the same output: a placeholder holds no one's data and goes all the same.
         auto record = JobFixtures::NewRecord(input, output);
+        scene.OtherJob(input, output);
         record->SetIsDeleted(true);
         WriteBytes(output, "\n");
         job = manager.AddLoadedJob(std::move(record));
