@@ -171,7 +171,7 @@ std::string JobV3::WhyNotRunnable() const {
     const std::string& input = record_->GetInputFile();
     const std::string problem = InputFileProblem(input);
     if (!problem.empty()) {
-        return "the input " + problem + ": " + input;
+        return "the input " + input + ": " + problem;
     }
     const std::string refusal = RefusalOf(MediaInfo::GetMediaInfo(input));
     if (!refusal.empty()) {

@@ -302,9 +302,9 @@ TEST_F(JobFails, WhenTheInputCannotBePlanned) {
     const struct {
         std::string input;
         const char* reason;
-    } cases[] = {{pipe, "the input is a pipe, not a file"},
-                 {out.path().toStdString(), "the input is a folder, not a file"},
-                 {Output("gone.mp4"), "the input no such file"},
+    } cases[] = {{pipe, ": is a pipe, not a file"},
+                 {out.path().toStdString(), ": is a folder, not a file"},
+                 {Output("gone.mp4"), "gone.mp4: no such file"},
                  {text, "the input cannot be converted: 非视频文件不支持!"}};
     for (const auto& c : cases) {
         const JobPtr job = manager.AddJob(JobFixtures::NewRecord(c.input, Output("planned.mp4")));
