@@ -11,6 +11,7 @@ packages=(
     ffmpeg
     fonts-noto-cjk
     xvfb xauth imagemagick
+    procps
 )
 
 missing=()
