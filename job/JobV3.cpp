@@ -234,7 +234,9 @@ void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {
             lastLines.pop_front();
         }
         if (FFmpegOutputParser::IsErrorLine(line)) {
-            errorLines.push_back(StringUtil::Trim(line));
+            std::string words = line;
+            StringUtil::TrimWhiteSpace(words);
+            errorLines.push_back(words);
             if (errorLines.size() > kErrorLinesKept) {
                 errorLines.pop_front();
             }

@@ -247,6 +247,7 @@ protected:
         EXPECT_TRUE(onDisk->GetIsStopped());
         EXPECT_NE(onDisk->GetFailReason().find(reasonPart), std::string::npos)
             << onDisk->GetFailReason();
+        EXPECT_EQ(onDisk->GetFailReason().find('\n'), std::string::npos) << "one line";
         EXPECT_FALSE(OSUtil::FileExists(job->GetRecord()->GetOutputFile()));
         // Reported once as failed, then gone from the list.
         EXPECT_EQ(JobManager::ParseJobsProgress(manager.GetJobsProgress()).at(job->GetJobID()),
