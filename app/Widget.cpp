@@ -38,6 +38,7 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 const char* const kOutputDirPrefix = " 输出目录:    ";
+const char* const kFailedText = "转码失败";
 const int kSyncDelayMs = 200;
 const int kForeignRefreshMs = 1000;
 // Shown for a job another process runs before it has published any progress.
@@ -408,7 +409,7 @@ void Widget::update_jobsProgress_mainWindowUI(QString jobsProgress) {
     std::cout << "update_jobsProgress_mainWindowUI,json_str:" << json << std::endl;
     for (const auto& [id, texts] : JobManager::ParseJobsProgress(json)) {
         UIOp_UpdateJobProgress(id, texts.first, texts.second);
-        if (texts.second == "转码失败") {
+        if (texts.second == kFailedText) {
             UIOp_JobFailed(id);
         } else if (StringUtil::ToDouble(texts.second) > 0.99999 &&
                    StringUtil::ToDouble(texts.first) < 0.00001) {
@@ -482,6 +483,10 @@ void Widget::UIOp_JobFailed(const std::string& jobId) {
 
 void Widget::ShowFailReason(const JobFile& record) {
     const QString reason = Q(record.GetFailReason());
+    // A job whose last run failed reads as failed, as it did when it failed here.
+    if (!reason.isEmpty()) {
+        UIOp_UpdateJobProgress(record.GetJobID(), kFailedText, kFailedText);
+    }
     for (QTableWidget* table : {tableWidgetRunning_, tableWidgetDone_, tableWidgetDel_}) {
         const int row = FindRow(table, record.GetJobID());
         for (int column = 1; row >= 0 && column < 4; ++column) {

@@ -402,6 +402,7 @@ private slots:
             QVERIFY(record.SetFailReason("the output lasts 1.000 s of 4.000 s"));
         }
         Widget& w = Open();
+        QCOMPARE(Row(w.RunningTable(), 0), (QStringList{"/in/broken.mkv", "转码失败", "转码失败"}));
         QCOMPARE(w.RunningTable()->item(0, 1)->toolTip(),
                  QString("转码失败: the output lasts 1.000 s of 4.000 s"));
         OpenMenu(*window, 1, 0, [](QMenu*) {}, "属性", {[](QWidget* dialog) {
