@@ -1,5 +1,6 @@
 #include "Util/CommandLine.h"
 
+#include "Util/ByteNames.h"
 #include "Util/StringUtil.h"
 
 CommandLine::CommandLine(std::string program) : program_(std::move(program)) {}
@@ -55,7 +56,10 @@ QString CommandLine::Program() const { return QString::fromStdString(program_); 
 QStringList CommandLine::Arguments() const {
     QStringList arguments;
     for (const Piece& piece : pieces_) {
-        arguments << QString::fromStdString(piece.text);
+        // Paths go through ByteNames: a name that is not UTF-8 would reach the tool as
+        // another name.
+        arguments << QString::fromStdString(piece.quoted ? ByteNames::ForTool(piece.text)
+                                                         : piece.text);
     }
     return arguments;
 }

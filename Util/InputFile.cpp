@@ -1,11 +1,13 @@
 #include "Util/InputFile.h"
 
-#include <QFileInfo>
 #include <filesystem>
+#include <fstream>
+
+#include "Util/Platform.h"
 
 InputFileKind KindOfInputFile(const std::string& path) {
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    const std::filesystem::file_status status = std::filesystem::status(Platform::FsPath(path), error);
     switch (status.type()) {
         case std::filesystem::file_type::not_found:
             return InputFileKind::Missing;
@@ -22,8 +24,8 @@ InputFileKind KindOfInputFile(const std::string& path) {
         default:
             return error ? InputFileKind::Unreadable : InputFileKind::Other;
     }
-    return QFileInfo(QString::fromStdString(path)).isReadable() ? InputFileKind::Readable
-                                                                : InputFileKind::Unreadable;
+    const std::ifstream file(Platform::FsPath(path), std::ios::binary);
+    return file.is_open() ? InputFileKind::Readable : InputFileKind::Unreadable;
 }
 
 std::string InputFileProblem(const std::string& path) {

@@ -1,14 +1,13 @@
 #include "Util/OSUtil.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -43,11 +42,25 @@ std::string OSUtil::JoinPath(const std::string& folder, const std::string& name)
     return path;
 }
 
-bool OSUtil::FileExists(const std::string& path) { return QFileInfo::exists(ToQt(path)); }
+// Byte-exact: a name that is not UTF-8 must not be taken for its look-alike.
+bool OSUtil::FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(Platform::FsPath(path), error);
+}
 
-bool OSUtil::RemoveFile(const std::string& path) { return QFile::remove(ToQt(path)); }
+bool OSUtil::RemoveFile(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path file = Platform::FsPath(path);
+    return !std::filesystem::is_directory(std::filesystem::symlink_status(file, error)) &&
+           std::filesystem::remove(file, error);
+}
 
-bool OSUtil::MakePath(const std::string& path) { return QDir().mkpath(ToQt(path)); }
+bool OSUtil::MakePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path folder = Platform::FsPath(path);
+    std::filesystem::create_directories(folder, error);
+    return std::filesystem::is_directory(folder, error);
+}
 
 std::string OSUtil::GetFileName(const std::string& path) {
     const auto position = path.rfind(Platform::PathSeparator());
@@ -87,7 +100,8 @@ std::string OSUtil::OutputCandidate(const std::string& outputDir, const std::str
                                     int n) {
     const std::string suffix =
         n <= 1 ? std::string("_output.mp4") : "_output_" + std::to_string(n) + ".mp4";
-    std::string base = GetFileNameWithoutExt(inputFileName);
+    // The output's name is text, whatever bytes the input's name holds.
+    std::string base = StringUtil::ToValidUtf8(GetFileNameWithoutExt(inputFileName));
     // File systems allow 255 bytes a name; the names made beside the output (".<id>.part")
     // need a few more. Cut on a character boundary, never inside a UTF-8 sequence.
     const std::size_t room = kLongestOutputName - suffix.size();

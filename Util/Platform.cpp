@@ -58,6 +58,14 @@ const std::string& PathSeparator() {
     return separator;
 }
 
+std::filesystem::path FsPath(const std::string& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::u8path(path);
+#else
+    return std::filesystem::path(path);
+#endif
+}
+
 const std::string& ExecutableSuffix() {
 #ifdef Q_OS_WIN
     static const std::string suffix = ".exe";

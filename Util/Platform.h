@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,10 @@ namespace Platform {
 
 // The native path separator of the core's UTF-8 paths: "\" on Windows, "/" elsewhere.
 const std::string& PathSeparator();
+
+// The path of a core path for the standard file-system library. The core's paths are
+// UTF-8 on Windows and the file name's bytes elsewhere, which need not be UTF-8.
+std::filesystem::path FsPath(const std::string& path);
 
 // Suffix of executable files: ".exe" on Windows, empty elsewhere.
 const std::string& ExecutableSuffix();

@@ -176,24 +176,99 @@ int StringUtil::CompareVersion(const std::string& first, const std::string& seco
     return 0;
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at text[at] (no overlong forms, no surrogates,
+// nothing above U+10FFFF); 0 when the byte there starts none.
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t at) {
+    const auto byte = [&text](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    const auto continuation = [&byte](std::size_t i, unsigned low = 0x80, unsigned high = 0xBF) {
+        return byte(i) >= low && byte(i) <= high;
+    };
+    const unsigned lead = byte(at);
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return continuation(at + 1) ? 2 : 0;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+        return continuation(at + 1, low, high) && continuation(at + 2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continuation(at + 1, low, high) && continuation(at + 2) && continuation(at + 3)
+                   ? 4
+                   : 0;
+    }
+    return 0;
+}
+
+void AppendByteCode(std::string& text, unsigned char byte) {
+    char code[8];
+    std::snprintf(code, sizeof code, "\\x%02x", byte);
+    text += code;
+}
+
+}  // namespace
+
 std::string StringUtil::EscapeControls(const std::string& text) {
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f) {
-            escaped += c;
-        } else if (c == '\n') {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8SequenceAt(text, i);
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // U+0080 to U+009F are C1 controls (0x9b starts a terminal sequence on its own).
+        const bool c1Control = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (length > 1 && !c1Control) {
+            escaped.append(text, i, length);
+            i += length;
+            continue;
+        }
+        if (length == 1 && byte >= 0x20 && byte != 0x7f) {
+            escaped += text[i];
+        } else if (byte == '\n') {
             escaped += "\\n";
-        } else if (c == '\r') {
+        } else if (byte == '\r') {
             escaped += "\\r";
-        } else if (c == '\t') {
+        } else if (byte == '\t') {
             escaped += "\\t";
         } else {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02x", byte);
-            escaped += code;
+            AppendByteCode(escaped, byte);
         }
+        ++i;
     }
     return escaped;
+}
+
+bool StringUtil::IsValidUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8SequenceAt(text, i);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string StringUtil::ToValidUtf8(const std::string& text) {
+    std::string valid;
+    valid.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8SequenceAt(text, i);
+        if (length == 0) {
+            valid += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            valid.append(text, i, length);
+            i += length;
+        }
+    }
+    return valid;
 }

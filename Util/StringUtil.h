@@ -28,9 +28,16 @@ public:
     static void TrimInPlace(std::string& text);
     static void TrimWhiteSpace(std::string& text);
     static void RemoveSpaces(std::string& text);
-    // Control characters (line breaks, escape sequences) written as "\n", "\r", "\t" or
-    // "\xNN", so that a file name cannot forge a log line or command a terminal.
+    // Control characters (line breaks, escape sequences, the C1 controls) written as "\n",
+    // "\r", "\t" or "\xNN", so that a file name cannot forge a log line or command a
+    // terminal. Bytes that are not UTF-8 are written as "\xNN" too: "a\xff" and "a\ufffd"
+    // print differently, as the files they name are different.
     static std::string EscapeControls(const std::string& text);
+
+    // File names on Linux are bytes; these tell and mend names that are not UTF-8.
+    static bool IsValidUtf8(const std::string& text);
+    // Every byte that is not part of a UTF-8 sequence becomes U+FFFD, as file managers show it.
+    static std::string ToValidUtf8(const std::string& text);
 
     // Empty pieces are dropped: "a||b" gives "a" and "b".
     static std::vector<std::string> Split(const std::string& text, char separator);

@@ -30,4 +30,6 @@ std::string AppLogsDir() { return EnsureFolder("applogs"); }
 
 std::string AppDataDir() { return EnsureFolder("appdata"); }
 
+std::string ToolLinksDir() { return EnsureFolder("applinks"); }
+
 }  // namespace Workspace

@@ -11,4 +11,6 @@ std::string JobLogsDir();   // "appjoblogs"
 std::string JobFilesDir();  // "appjobfile"
 std::string AppLogsDir();   // "applogs"
 std::string AppDataDir();   // "appdata"
+// "applinks": links under plain names to files whose names the tools cannot be given
+std::string ToolLinksDir();
 }  // namespace Workspace

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <iostream>
 
+#include "Util/ByteNames.h"
 #include "Util/InputFile.h"
 #include "Util/LogUtil.h"
 #include "Util/MediaInfo.h"
@@ -16,6 +17,23 @@
 #include "transcode/InputCheck.h"
 
 namespace {
+
+// Qt shows a name that is not UTF-8 with U+FFFD and then cannot find the file it shows;
+// such a choice is let through here and found by its bytes (ByteNames::FromShown).
+class InputFileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && files.first().contains(QChar(QChar::ReplacementCharacter)) &&
+            !QFileInfo::exists(files.first())) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
 
 // What the user is told of a path that is no readable file; "" for one that is.
 QString NotAFileMessage(InputFileKind kind) {
@@ -44,7 +62,7 @@ void Widget::on_btnAdd1File_clicked() {
     LogUtil::Info("Widget::on_btnAdd1File_clicked begin.");
     std::string input;
     {
-        QFileDialog dialog(this, "", "", "");
+        InputFileDialog dialog(this, "", "", "");
         dialog.setWindowTitle("打开文件");
         dialog.setNameFilter(
             "All Video Formats(*.avi *.mp4 *.mkv *.wmv *.ts *.rm *.rmvb *.mpg *.mpeg *.3gp "
@@ -55,7 +73,14 @@ void Widget::on_btnAdd1File_clicked() {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return;
         }
-        input = QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString();
+        const ByteNames::Resolved chosen = ByteNames::FromShown(
+            QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString());
+        if (chosen.ambiguous) {
+            QMessageBox::information(this, "提示", "有多个文件显示为这个名称, 请改名后再添加!",
+                                     QMessageBox::Ok);
+            return;
+        }
+        input = chosen.path;
     }
     std::cout << "inputFile:" << input << std::endl;
     LogUtil::Info("Widget::on_btnAdd1File_clicked, start loading file:" + input);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <filesystem>
 
+#include "Util/StringUtil.h"
 #include "job/JobFile.h"
 #include "job/OutputReservation.h"
 
@@ -18,6 +19,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 // Checks shared by writing and deleting; "" when the path can be the job's output.
 std::string WhyNotOwnOutput(const JobFile& record, bool otherOutputs) {
     const std::string& output = record.GetOutputFile();
+    // This program names every output in UTF-8; any other name was put there by hand and may
+    // lead to a look-alike of the file it names.
+    if (!StringUtil::IsValidUtf8(output)) {
+        return "the output name is not UTF-8";
+    }
     const QFileInfo info(QString::fromStdString(output));
     if (info.suffix().compare(QString::fromStdString(record.GetOutputFormat()),
                               Qt::CaseInsensitive) != 0) {

@@ -1,11 +1,13 @@
 #include "job/OutputReservation.h"
 
 #include <QFileInfo>
+#include <filesystem>
 #include <fstream>
 
 #include "Util/FileLock.h"
 #include "Util/LogUtil.h"
 #include "Util/OSUtil.h"
+#include "Util/Platform.h"
 #include "Util/Workspace.h"
 #include "job/JobFile.h"
 
@@ -46,7 +48,9 @@ std::string ReservationLockPath() {
 
 // The file a path leads to (through links, "..", doubled separators); "" when none exists.
 std::string Canonical(const std::string& path) {
-    return QFileInfo(QString::fromStdString(path)).canonicalFilePath().toStdString();
+    std::error_code error;
+    const std::string canonical = std::filesystem::canonical(Platform::FsPath(path), error).string();
+    return error ? "" : canonical;
 }
 
 // The first name for the input, from preferred on, that no job names and no file occupies;

@@ -1,9 +1,8 @@
 // tranzio-cli convert: the add-file flow and the job engine of the window, on a terminal.
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QTimer>
 #include <atomic>
+#include <filesystem>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "Util/LogUtil.h"
 #include "Util/MediaInfo.h"
 #include "Util/OSUtil.h"
+#include "Util/Platform.h"
 #include "Util/StopSignals.h"
 #include "Util/StringUtil.h"
 #include "Util/UserSettings.h"
@@ -105,9 +105,11 @@ private:
     bool drawn_ = false;
 };
 
+// Byte for byte: the name given may not be UTF-8.
 std::string Absolute(const std::string& path) {
-    return QDir::toNativeSeparators(QFileInfo(QString::fromStdString(path)).absoluteFilePath())
-        .toStdString();
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(Platform::FsPath(path), error);
+    return error ? path : absolute.lexically_normal().string();
 }
 
 }  // namespace

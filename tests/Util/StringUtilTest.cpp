@@ -86,7 +86,47 @@ TEST(StringUtilEscape, ControlsBecomeVisibleTextAndNothingElseChanges) {
     EXPECT_EQ(StringUtil::EscapeControls("a\nb\rc\td"), "a\\nb\\rc\\td");
     EXPECT_EQ(StringUtil::EscapeControls("\x1b]0;title\x07\x7f"), "\\x1b]0;title\\x07\\x7f");
     EXPECT_EQ(StringUtil::EscapeControls(std::string("nul\0x", 5)), "nul\\x00x");
-    EXPECT_EQ(StringUtil::EscapeControls("中文 \"q\" $x \\ \xff.mp4"), "中文 \"q\" $x \\ \xff.mp4");
+    EXPECT_EQ(StringUtil::EscapeControls("中文 \"q\" $x \\ é😀.mp4"), "中文 \"q\" $x \\ é😀.mp4");
+}
+
+// A name that is not UTF-8 must not print like its look-alike: "\xff" is not "\ufffd".
+TEST(StringUtilEscape, BytesOutsideUtf8AndC1ControlsAreWrittenAsCodes) {
+    const struct {
+        std::string text;
+        std::string escaped;
+    } cases[] = {
+        {"holiday\xff.mp4", "holiday\\xff.mp4"},
+        {"holiday\xef\xbf\xbd.mp4", "holiday\xef\xbf\xbd.mp4"},
+        {"csi\xc2\x9b" "2J", "csi\\xc2\\x9b" "2J"},             // U+009B, a terminal sequence
+        {"overlong\xc0\xaf", "overlong\\xc0\\xaf"},       // "/" written in two bytes
+        {"surrogate\xed\xa0\x80", "surrogate\\xed\\xa0\\x80"},
+        {"cut\xe4\xb8", "cut\\xe4\\xb8"},                 // a character cut short
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},   // above U+10FFFF
+        {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StringUtil::EscapeControls(c.text), c.escaped) << c.escaped;
+    }
+}
+
+TEST(StringUtilUtf8, ValidityAndMending) {
+    const struct {
+        std::string text;
+        bool valid;
+        std::string mended;
+    } cases[] = {
+        {"", true, ""},
+        {"plain.mp4", true, "plain.mp4"},
+        {"中文😀", true, "中文😀"},
+        {"holiday\xff.mp4", false, "holiday\xef\xbf\xbd.mp4"},
+        {"\xe4\xb8", false, "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xed\xa0\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"a\x80" "b", false, "a\xef\xbf\xbd" "b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StringUtil::IsValidUtf8(c.text), c.valid) << StringUtil::EscapeControls(c.text);
+        EXPECT_EQ(StringUtil::ToValidUtf8(c.text), c.mended) << StringUtil::EscapeControls(c.text);
+    }
 }
 
 TEST(StringUtilSplit, DropsEmptyPieces) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,7 +12,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 
 #include "Util/OSUtil.h"
 #include "Util/Platform.h"
@@ -336,6 +339,59 @@ private slots:
         QVERIFY(JobFile::ListJobFiles().empty());
     }
 
+    // The file dialog shows "\xff" as U+FFFD and cannot find the file it shows; the window
+    // finds it by its bytes, and refuses when a look-alike makes the choice ambiguous.
+    void addingANameThatIsNotUtf8_data() {
+        QTest::addColumn<bool>("lookAlikeBeside");
+        QTest::newRow("alone") << false;
+        QTest::newRow("look-alike beside") << true;
+    }
+
+    void addingANameThatIsNotUtf8() {
+        QFETCH(bool, lookAlikeBeside);
+        const std::string folder = TestEnvironment::Folder().toStdString() + "/bytes";
+        const std::string input = folder + "/holiday\xff.mp4";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(MediaFactory::Make("av.mp4"), input);
+        if (lookAlikeBeside) {
+            std::filesystem::copy_file(MediaFactory::Make("fullhd.mp4"),
+                                       folder + "/holiday\xef\xbf\xbd.mp4");
+        }
+        QTemporaryDir out;
+        UserSettings::Instance().SetOutputDir(out.path().toStdString());
+        Widget& w = Open();
+        ModalDriver user;
+        QString shown;
+        user.Ignore("WaitingLoadingFile")
+            .Then([&](QWidget* dialog) {
+                auto* files = qobject_cast<QFileDialog*>(dialog);
+                files->setDirectory(QString::fromStdString(folder));
+                files->findChild<QLineEdit*>("fileNameEdit")->setText("holiday\uFFFD.mp4");
+                static_cast<QDialog*>(files)->accept();
+            })
+            .Then([&](QWidget* next) {
+                if (auto* box = qobject_cast<QMessageBox*>(next)) {
+                    shown = box->text();
+                    box->button(QMessageBox::Ok)->click();
+                } else {
+                    Click(next, "开始转码");
+                }
+            });
+        w.on_btnAdd1File_clicked();
+        if (lookAlikeBeside) {
+            QCOMPARE(shown, QString("有多个文件显示为这个名称, 请改名后再添加!"));
+            QVERIFY(JobFile::ListJobFiles().empty());
+        } else {
+            QCOMPARE(shown, QString());
+            QTRY_COMPARE_WITH_TIMEOUT(w.DoneTable()->rowCount(), 1, 60000);
+            const auto record = manager->AccessAllJobs("get").front()->GetRecord();
+            QVERIFY(record->GetInputFile() == input);
+            QVERIFY(record->GetIsCompleted());
+        }
+        std::filesystem::remove_all(folder);  // QTemporaryDir cannot remove names that are not UTF-8
+    }
+
     void escapingTheLoadingDialogIsHarmless() {
         const QFileInfo file(QString::fromStdString(MediaFactory::CopyAs("long.mp4", "escape.mp4")));
         Widget& w = Open();
@@ -392,6 +448,27 @@ private slots:
         QStringList seen;
         OpenMenu(*window, 1, 0, [&](QMenu* menu) { seen = MenuEntries(menu); });
         QCOMPARE(seen.at(2), QString("再次转码"));
+    }
+
+    // A pipe that nobody writes to blocks whoever opens it: running such a job again must
+    // leave the window answering and fail the job with the reason, with no encoder.
+    void runningAgainAJobWhoseInputIsNowAPipe() {
+        QTemporaryDir folder;
+        const std::string pipe = folder.path().toStdString() + "/was-a-clip.mp4";
+        QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+        Record(pipe, false, true, false, folder.path().toStdString() + "/was-a-clip_output.mp4");
+        Widget& w = Open();
+        QCOMPARE(Row(w.RunningTable(), 0).at(1), QString("Stopped"));
+
+        QElapsedTimer clock;
+        clock.start();
+        OpenMenu(*window, 1, 0, [](QMenu*) {}, "再次转码");
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+        QTRY_COMPARE_WITH_TIMEOUT(Row(w.RunningTable(), 0).at(1), QString("转码失败"), 5000);
+        QVERIFY(w.RunningTable()->item(0, 1)->toolTip().contains("is a pipe, not a file"));
+        const auto job = manager->AccessAllJobs("get").front();
+        QVERIFY(job->GetProcessId() <= 0);
+        QVERIFY(job->IsFailed());
     }
 
     void aFailedJobSaysWhyAfterARestart() {

@@ -165,6 +165,12 @@ const HostileCase kHostileCases[] = {
          s.OtherJob(other, s.Path("other_output.mp4"));
          return std::make_pair(s.Clip("in.mp4"), other);
      }},
+    {"NameThatIsNotUtf8BesideItsLookAlike",
+     [](const Scene& s) {
+         // Read as text, "\xff" turns into U+FFFD and names the clip beside it.
+         s.Clip("holiday\xef\xbf\xbd.mp4");
+         return std::make_pair(s.Clip("in.mp4"), s.Path("holiday\xff.mp4"));
+     }},
     {"OutputOfAnotherJobSpelledOtherwise",
      [](const Scene& s) {
          s.OtherJob(s.Clip("other.mp4"), s.Clip("other_output.mp4"));

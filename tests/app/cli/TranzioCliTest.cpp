@@ -2,11 +2,16 @@
 
 #include <QDir>
 #include <QProcess>
+#include <filesystem>
 #include <functional>
 #include <regex>
+#include <sys/wait.h>
+#include <vector>
 #include <sys/stat.h>
 
+#include "Util/CommandLine.h"
 #include "Util/SimpleJson.h"
+#include "job/JobFile.h"
 #include "support/MediaFactory.h"
 #include "support/TestEnvironment.h"
 #include "transcode/FFmpegCmdGenerator.h"
@@ -25,6 +30,27 @@ CliRun Cli(const QStringList& arguments) {
     cli.waitForFinished(60000);
     return {cli.exitCode(), cli.readAllStandardOutput().toStdString(),
             cli.readAllStandardError().toStdString()};
+}
+
+// The same with arguments as bytes, which need not be UTF-8 (QProcess takes text): through
+// a shell, every word quoted. Standard error is merged into out.
+CliRun CliBytes(const std::vector<std::string>& arguments) {
+    CommandLine command(TestEnvironment::BuiltProgram("tranzio-cli").toStdString());
+    for (const std::string& argument : arguments) {
+        command.Quoted(argument);
+    }
+    CliRun run{-1, "", ""};
+    FILE* pipe = ::popen((command.ShellText() + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        run.out.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 QString Media(const char* name) { return QString::fromStdString(MediaFactory::Make(name)); }
@@ -234,6 +260,40 @@ TEST(CliConvert, ControlCharactersInNamesReachNoTerminal) {
     EXPECT_NE(run.out.find("title\\x1b]0;pwned\\x07.mp4 -> title\\x1b]0;pwned\\x07_output.mp4"),
               std::string::npos)
         << run.out;
+}
+
+// File names are bytes: "\xff" is converted as itself, never as "\ufffd" beside it, and
+// printed so that the two can be told apart.
+TEST(CliConvert, ANameThatIsNotUtf8ConvertsThatFileAndNotItsLookAlike) {
+    const std::string out = TestEnvironment::Folder().toStdString() + "/not-utf8";
+    const std::string input = out + "/holiday\xff.mp4";
+    std::filesystem::create_directories(out);
+    std::filesystem::copy_file(MediaFactory::Make("av.mp4"), input);
+    std::filesystem::copy_file(MediaFactory::Make("fullhd.mp4"), out + "/holiday\xef\xbf\xbd.mp4");
+
+    const CliRun probe = CliBytes({"probe", input});
+    ASSERT_EQ(probe.exitCode, 0) << probe.out;
+    EXPECT_NE(probe.out.find("\"Width\": \"640\""), std::string::npos) << probe.out;
+
+    const CliRun run = CliBytes({"convert", input, "--output-dir", out});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("holiday\\xff.mp4 -> holiday\xef\xbf\xbd_output.mp4"),
+              std::string::npos)
+        << run.out;
+    const std::string output = out + "/holiday\xef\xbf\xbd_output.mp4";
+    const CliRun converted = CliBytes({"probe", output});
+    ASSERT_EQ(converted.exitCode, 0) << converted.out;
+    EXPECT_NE(converted.out.find("\"Width\": \"640\""), std::string::npos)
+        << "converted the 1920 wide look-alike: " << converted.out;
+
+    // The job remembers the name's bytes, so that it runs again on the same file.
+    const std::vector<std::string> jobs = JobFile::ListJobFiles();
+    const bool remembered = std::any_of(jobs.begin(), jobs.end(), [&](const std::string& path) {
+        JobFile job;
+        return job.Load(path) && job.GetInputFile() == input && job.GetIsCompleted();
+    });
+    EXPECT_TRUE(remembered);
+    std::filesystem::remove_all(out);  // QTemporaryDir cannot remove names that are not UTF-8
 }
 
 TEST(CliConvert, ANameNearTheLengthLimitConverts) {
