@@ -40,14 +40,12 @@ void WatchStopRequests(Widget& window) {
 }
 
 int RunTranzio() {
-    SingleInstanceMark mark;
+    SingleInstanceMark mark;  // held until the event loop ends
     if (!mark.Claim()) {
         std::cout << "Tranzio is already running." << std::endl;
         QMessageBox::information(nullptr, "提示", "程序己运行!", QMessageBox::Ok);
-        mark.ReleaseStartupLock();
         return 0;
     }
-    mark.ReleaseStartupLock();
 
     Widget window;
     window.show();

@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QAbstractButton>
-#include <QSharedMemory>
-#include <QSystemSemaphore>
 #include <QtTest>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "Util/OSUtil.h"
 #include "Util/Workspace.h"
@@ -23,23 +25,22 @@ std::unique_ptr<ChildProcess> StartTranzio() {
     return std::make_unique<ChildProcess>(TestEnvironment::BuiltProgram("Tranzio"), QStringList{});
 }
 
-// True once some process holds the single-instance mark. Looks under the start-up lock, as
-// a starting instance does, so that the look cannot race with another start. Looking also
-// removes the mark of an instance that was killed, while its key file still exists: a
-// later test's key file may reuse the inode, and with it the key, of this one.
+const char* const kWindowUp = "Widget::precondition_check begin";
+
+// True while some process of this user holds the single-instance mark (the lock on its
+// file). The look takes the lock for a moment when it is free, so it must not run while
+// an instance starts: that one would find the mark held.
 bool MarkIsHeld() {
-    QSystemSemaphore startupLock("Tranzio", 1, QSystemSemaphore::Open);
-    startupLock.acquire();
-    QSharedMemory probe("TranzioObject");
-    const struct Release {
-        QSystemSemaphore& lock;
-        ~Release() { lock.release(); }
-    } release{startupLock};
-    if (!probe.attach(QSharedMemory::ReadOnly)) {
+    const QString id = QString::number(::geteuid());
+    const QByteArray path =
+        QFile::encodeName(QDir::tempPath() + "/Tranzio-" + id + "/TranzioObject-" + id);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    probe.detach();
-    return true;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 Widget* ShownMainWindow() {
@@ -61,7 +62,8 @@ private slots:
 
     void secondStartShowsTheNoticeAndEndsWithZero() {
         auto first = StartTranzio();
-        QTRY_VERIFY_WITH_TIMEOUT(MarkIsHeld(), 10000);
+        QVERIFY2(first->WaitForOutput(kWindowUp), qPrintable(first->Output().right(2000)));
+        QVERIFY(MarkIsHeld());
 
         QStringList notice;
         ModalDriver user;
@@ -85,9 +87,11 @@ private slots:
 
     void startAfterTheFirstWasKilledShowsTheWindow() {
         auto first = StartTranzio();
-        QTRY_VERIFY_WITH_TIMEOUT(MarkIsHeld(), 10000);
+        QVERIFY2(first->WaitForOutput(kWindowUp), qPrintable(first->Output().right(2000)));
+        QVERIFY(MarkIsHeld());
         first->Signal(SIGKILL);
         QVERIFY(first->WaitForExit());
+        QVERIFY(!MarkIsHeld());  // nothing is left to clean up
 
         ModalDriver noBoxes;
         QString title;
@@ -120,7 +124,6 @@ private slots:
             a->Signal(SIGKILL);
             b->Signal(SIGKILL);
             QVERIFY(a->WaitForExit() && b->WaitForExit());
-            MarkIsHeld();  // the first look removes the killed instance's mark
             QVERIFY(!MarkIsHeld());
         }
     }
@@ -131,11 +134,9 @@ private slots:
         QFile::remove(marker);
         auto tranzio = StartTranzio();
         // Logging (and with it the crash hook) starts with the window's first log line.
-        QVERIFY2(tranzio->WaitForOutput("Widget::precondition_check begin"),
-                 qPrintable(tranzio->Output().right(2000)));
+        QVERIFY2(tranzio->WaitForOutput(kWindowUp), qPrintable(tranzio->Output().right(2000)));
         tranzio->Signal(SIGSEGV);
         QVERIFY(tranzio->WaitForExit());
-        MarkIsHeld();  // the first look removes the crashed instance's mark
         QVERIFY(!MarkIsHeld());
         QFile dump(marker);
         QVERIFY(dump.open(QIODevice::ReadOnly));
