@@ -5,6 +5,7 @@
 
 #include "Util/CmdUtil.h"
 #include "Util/LogUtil.h"
+#include "Util/MediaNumbers.h"
 #include "Util/OSUtil.h"
 #include "Util/Platform.h"
 #include "Util/StringUtil.h"
@@ -171,12 +172,13 @@ void Repair(MediaInfoRecord& record) {
         record["AudioDuration"] = record["OverallDuration"];
     }
     if (IsMissing(record["VideoBitrate"]) && overallValid) {
-        const double size = static_cast<double>(StringUtil::ToInt64(record["FileSize"]));
-        const double duration = StringUtil::ToDouble(record["OverallDuration"]);
-        const double estimate = size / duration * 8.0;
-        // A duration that reads as 0 ("0.000000", "abc") has no meaningful estimate.
-        const bool usable = std::isfinite(estimate) && std::fabs(estimate) < 2147483647.0;
-        record["VideoBitrate"] = std::to_string(usable ? static_cast<std::int32_t>(estimate) : 0);
+        // From the file's size and duration, when both mean something; unknown otherwise.
+        const double size = StringUtil::ToDouble(record["FileSize"]);
+        const double duration = MediaNumbers::Duration(record["OverallDuration"]);
+        const double estimate = duration > 0 && size > 0 ? size / duration * 8.0 : 0.0;
+        record["VideoBitrate"] = estimate >= 1 && estimate <= 1e10
+                                     ? std::to_string(static_cast<std::int64_t>(estimate))
+                                     : "0";
     }
     if (IsMissing(record["OverallDuration"]) && !IsMissing(record["VideoDuration"])) {
         record["OverallDuration"] = record["VideoDuration"];

@@ -42,6 +42,10 @@ std::string OSUtil::JoinPath(const std::string& folder, const std::string& name)
     return path;
 }
 
+bool OSUtil::IsPlainPath(const std::string& path) {
+    return path.find_first_of(std::string("\0\n\r", 3)) == std::string::npos;
+}
+
 // Byte-exact: a name that is not UTF-8 must not be taken for its look-alike.
 bool OSUtil::FileExists(const std::string& path) {
     std::error_code error;

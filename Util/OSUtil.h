@@ -15,6 +15,10 @@ public:
     static std::string GetAppDirPath();
     // folder + separator + name, then the first doubled separator collapsed once.
     static std::string JoinPath(const std::string& folder, const std::string& name);
+    // False for a path holding a NUL or a line break: a NUL cuts it short for every tool
+    // (another file is written), a line break forges lines in logs and reports. Such paths
+    // are refused wherever they are read or made.
+    static bool IsPlainPath(const std::string& path);
     static bool FileExists(const std::string& path);
     static bool RemoveFile(const std::string& path);
     static bool MakePath(const std::string& path);

@@ -1,14 +1,16 @@
 #include "Util/QtCmdRunner.h"
 
+#include <algorithm>
+#include <deque>
 #include <iostream>
 
-#include "Util/StringUtil.h"
 #include "Util/ToolProcess.h"
 
 namespace Util {
 namespace {
 const int kWaitMs = 30000;
-const int kChunkSize = 2048;
+const std::size_t kRestLinesKept = 12;
+const int kChunkSize = 16 * 1024;
 }  // namespace
 
 QtCmdRunner::QtCmdRunner(CommandLine command)
@@ -44,8 +46,8 @@ void QtCmdRunner::slot_onCmdProcess_finished() {
 }
 
 std::string QtCmdRunner::ReadStdout() {
-    while (!isCompleted_.load() && pending_.find('\n') == std::string::npos) {
-        char buffer[kChunkSize] = {};
+    while (!isCompleted_.load() && !lines_.HasLine()) {
+        char buffer[kChunkSize];
         const qint64 count = process_->read(buffer, kChunkSize);
         if (count < 0) {
             isCompleted_.store(true);
@@ -56,30 +58,32 @@ std::string QtCmdRunner::ReadStdout() {
             process_->waitForReadyRead(kWaitMs);
             continue;
         }
-        std::string chunk(buffer, static_cast<std::size_t>(count));
-        chunk = chunk.substr(0, chunk.find('\0'));
-        StringUtil::ReplaceAll(chunk, "\r\n", "\n");
-        StringUtil::ReplaceAll(chunk, "\r", "\n");
-        pending_ += chunk;
+        // A NUL ends what this read brought.
+        const char* const begin = buffer;
+        const char* const end = buffer + count;
+        lines_.Feed(buffer, static_cast<std::size_t>(std::find(begin, end, '\0') - begin));
     }
-    const auto end = pending_.find('\n');
-    std::string line;
-    if (end == std::string::npos) {
-        line.swap(pending_);
-    } else {
-        line = pending_.substr(0, end + 1);
-        pending_.erase(0, end + 1);
-    }
-    return line;
+    return lines_.HasLine() ? lines_.TakeLine() + "\n" : lines_.TakeRest();
 }
 
 void QtCmdRunner::Kill() { process_->kill(); }
 
 std::string QtCmdRunner::ReadRest() {
+    const QByteArray tail = process_->readAll();
+    lines_.Feed(tail.constData(), static_cast<std::size_t>(tail.size()));
+    // Diagnostics need the last lines only; the output before them went through ReadStdout.
+    std::deque<std::string> last;
+    while (lines_.HasLine()) {
+        last.push_back(lines_.TakeLine());
+        if (last.size() > kRestLinesKept) {
+            last.pop_front();
+        }
+    }
     std::string rest;
-    rest.swap(pending_);
-    rest += process_->readAll().toStdString();
-    return rest;
+    for (const std::string& line : last) {
+        rest += line + "\n";
+    }
+    return rest + lines_.TakeRest();
 }
 
 }  // namespace Util

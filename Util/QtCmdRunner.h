@@ -7,11 +7,13 @@
 #include <string>
 
 #include "Util/CommandLine.h"
+#include "Util/LineSplitter.h"
 
 namespace Util {
 
 // Runs one tool and hands out its merged standard output and error line by line while it
-// runs; a carriage return ends a line, so progress reports arrive as lines of their own.
+// runs, as LineSplitter cuts them: a carriage return ends a line, so progress reports
+// arrive as lines of their own.
 // Single use, and used from one thread that runs no event loop: the finished signal
 // arrives inside the waits of ReadStdout.
 class QtCmdRunner final : public QObject {
@@ -32,7 +34,7 @@ public:
     bool ExitedNormally() const;
     // The next line with its "\n"; once completed, the rest without it (possibly "").
     std::string ReadStdout();
-    // Once completed: whatever output is left, for diagnostics.
+    // Once completed: the last lines of whatever output is left, for diagnostics.
     std::string ReadRest();
     // Ends the tool at once; only from the runner's own thread.
     void Kill();
@@ -44,7 +46,7 @@ public slots:
 private:
     CommandLine command_;
     std::atomic<bool> isCompleted_{false};
-    std::string pending_;
+    LineSplitter lines_;
     int exitCode_ = -1;
     bool exitedNormally_ = false;
     std::unique_ptr<QProcess> process_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -44,22 +45,38 @@ void StringUtil::ReplaceAll(std::string& text, const std::string& from, const st
     if (from.empty()) {
         return;
     }
+    // Both ways build the result in one pass: replacing inside the text moves its whole
+    // rest for every match, which hostile input turns into minutes.
+    std::string result;
+    result.reserve(text.size());
     if (Contains(to, from)) {
-        // Searching again from the start would never end; one left-to-right pass instead.
+        // Searching the replacement again would never end; one left-to-right pass instead.
         std::string::size_type position = 0;
-        while ((position = text.find(from, position)) != std::string::npos) {
-            text.replace(position, from.size(), to);
-            position += to.size();
+        for (std::string::size_type found; (found = text.find(from, position)) != std::string::npos;
+             position = found + from.size()) {
+            result.append(text, position, found - position).append(to);
         }
+        text = result.append(text, position, std::string::npos);
         return;
     }
-    // Searching again from the start also removes patterns that a replacement creates
-    // together with its neighbours ("aab" with "ab" -> "b" gives "b").
-    std::string::size_type position = 0;
-    while ((position = text.find(from, position)) != std::string::npos) {
-        text.replace(position, from.size(), to);
-        position = position >= from.size() ? position - from.size() + 1 : 0;
+    // Also removes patterns that a replacement forms with its neighbours ("aab" with "ab" ->
+    // "b" gives "b"): the result never holds the pattern, so a new match can only end at
+    // the character just added, and a replacement is scanned again before the rest.
+    std::string again;  // characters to scan before the rest of text, the next one last
+    for (std::string::size_type next = 0; next < text.size() || !again.empty();) {
+        if (again.empty()) {
+            result += text[next++];
+        } else {
+            result += again.back();
+            again.pop_back();
+        }
+        if (result.size() >= from.size() &&
+            result.compare(result.size() - from.size(), from.size(), from) == 0) {
+            result.resize(result.size() - from.size());
+            again.append(to.rbegin(), to.rend());
+        }
     }
+    text.swap(result);
 }
 
 std::string StringUtil::ReplaceAllCopy(std::string text, const std::string& from,
@@ -118,11 +135,18 @@ std::vector<std::string> StringUtil::Split(const std::string& text, char separat
     return pieces;
 }
 
-int StringUtil::ToInt(const std::string& text) { return std::atoi(text.c_str()); }
+// As the C runtime reads them, but defined for every text: numbers beyond the type's range
+// give its limit.
+int StringUtil::ToInt(const std::string& text) {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
 
-std::int64_t StringUtil::ToInt64(const std::string& text) { return std::atoll(text.c_str()); }
+std::int64_t StringUtil::ToInt64(const std::string& text) {
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
 
-double StringUtil::ToDouble(const std::string& text) { return std::atof(text.c_str()); }
+double StringUtil::ToDouble(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 bool StringUtil::IsNumber(const std::string& text) {
     if (text.empty()) {

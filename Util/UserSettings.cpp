@@ -52,8 +52,9 @@ void UserSettings::Save() {
 
 std::string UserSettings::GetOutputDir(const std::string& defaultDir) {
     const auto stored = values_.find(kOutputDirKey);
-    // An empty or relative folder would put outputs wherever the program happens to run.
-    if (loaded_ && stored != values_.end() &&
+    // An empty or relative folder would put outputs wherever the program happens to run;
+    // a NUL would cut the path short, onto another file.
+    if (loaded_ && stored != values_.end() && OSUtil::IsPlainPath(stored->second) &&
         QDir::isAbsolutePath(QString::fromStdString(stored->second))) {
         return stored->second;
     }

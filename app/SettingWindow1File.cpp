@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "Util/MediaInfo.h"
+#include "Util/MediaNumbers.h"
 #include "Util/OSUtil.h"
 #include "Util/StringUtil.h"
 #include "app/MyLabel.h"
@@ -170,9 +171,10 @@ SettingWindow1File::SettingWindow1File(QWidget* parent, const std::string& input
 std::int64_t SettingWindow1File::EstimateOutputSize(const std::string& durationText,
                                                     const std::string& videoBitrate,
                                                     const std::string& audioBitrate) {
-    const double duration = StringUtil::ToDouble(durationText);
-    const int bitrates = StringUtil::ToInt(videoBitrate) + StringUtil::ToInt(audioBitrate);
-    return static_cast<std::int64_t>(duration * bitrates * 0.125);
+    // Both are in range (a week at most, the levels' bitrates), so the product fits.
+    const double duration = MediaNumbers::Duration(durationText);
+    const std::int64_t bitrates = MediaNumbers::Bitrate(videoBitrate) + MediaNumbers::Bitrate(audioBitrate);
+    return static_cast<std::int64_t>(duration * static_cast<double>(bitrates) * 0.125);
 }
 
 void SettingWindow1File::ShowEstimate(const std::string& quality, bool printDetails) {

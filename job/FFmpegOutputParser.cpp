@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iterator>
 
+#include "Util/MediaNumbers.h"
 #include "Util/StringUtil.h"
 
 namespace FFmpegOutputParser {
@@ -48,7 +49,9 @@ double ParseSpeed(const std::string& text) {
     if (x == std::string::npos) {
         return -1;
     }
-    return StringUtil::ToDouble(line.substr(position + 6, x - position - 6));
+    // "3000000x" or "infx" would overflow every use; such a speed is no speed.
+    const double speed = MediaNumbers::Speed(StringUtil::ToDouble(line.substr(position + 6, x - position - 6)));
+    return speed > 0 ? speed : -1;
 }
 
 double ParseDuration(const std::string& text) {

@@ -7,7 +7,8 @@ namespace FFmpegOutputParser {
 
 // Seconds from the last "time=HH:MM:SS.cc"; -1 when there is none.
 double ParseTime(const std::string& line);
-// The factor of the last "speed=<factor>x"; -1 when there is none.
+// The factor of the last "speed=<factor>x"; -1 when there is none or it is no sane speed
+// (not finite, not above 0, above 10^4).
 double ParseSpeed(const std::string& line);
 // Seconds from the first "Duration:HH:MM:SS.cc"; -1 when there is none.
 double ParseDuration(const std::string& line);

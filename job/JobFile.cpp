@@ -127,6 +127,9 @@ bool JobFile::Load(const std::string& path) {
             problem = error;
         }
     }
+    if (problem.empty() && !(OSUtil::IsPlainPath(inputFile_) && OSUtil::IsPlainPath(outputFile_))) {
+        problem = "a path holds a NUL or a line break";
+    }
     if (!problem.empty()) {
         LogUtil::Info("Error,JobFile::Load, skipped job file (" + problem + "):" + path);
         return false;

@@ -5,6 +5,7 @@
 
 #include "Util/CmdUtil.h"
 #include "Util/FFprobeUtil.h"
+#include "Util/MediaNumbers.h"
 #include "Util/StringUtil.h"
 
 namespace {
@@ -26,9 +27,9 @@ bool IsMp4(const std::vector<std::string>& reportLines) {
 }  // namespace
 
 double ExpectedDuration(const MediaInfoRecord& input) {
-    const double container = StringUtil::ToDouble(At(input, "OverallDuration"));
-    const double streams = std::max(StringUtil::ToDouble(At(input, "VideoDuration")),
-                                    StringUtil::ToDouble(At(input, "AudioDuration")));
+    const double container = MediaNumbers::Duration(At(input, "OverallDuration"));
+    const double streams = std::max(MediaNumbers::Duration(At(input, "VideoDuration")),
+                                    MediaNumbers::Duration(At(input, "AudioDuration")));
     // A container that claims nothing, less than nothing or far more or less than its
     // streams hold is not believed (a patched or damaged header).
     if (streams > 0.0 &&
@@ -52,7 +53,7 @@ OutputVerdict CheckOutput(const MediaInfoRecord& input, const std::string& outpu
         return {false, "the output has no AAC audio (" + At(output, "AudioCodec") + ")"};
     }
     const double expected = ExpectedDuration(input);
-    const double actual = StringUtil::ToDouble(At(output, "OverallDuration"));
+    const double actual = MediaNumbers::Duration(At(output, "OverallDuration"));
     if (actual <= 0.0) {
         return {false, "the output has no duration"};
     }

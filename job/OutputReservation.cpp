@@ -104,6 +104,13 @@ OutputReservation::Result OutputReservation::CreateJob(const std::string& inputF
                                                        const std::string& outputDir,
                                                        const std::string& quality,
                                                        const std::string& preferredOutput) {
+    // Such a job could not be read back.
+    if (!OSUtil::IsPlainPath(inputFile)) {
+        return {nullptr, "文件名中有换行符, 请改名后再添加!"};
+    }
+    if (!OSUtil::IsPlainPath(outputDir)) {
+        return {nullptr, "输出目录的名称中有换行符, 请更换输出目录!"};
+    }
     FileLock reservation(ReservationLockPath());
     if (!reservation.Lock()) {
         return {nullptr, "无法打开任务目录: " + Workspace::JobFilesDir()};

@@ -1,12 +1,13 @@
 #include "transcode/FFmpegCmdGenerator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
-#include <limits>
 
 #include "Util/AppInfo.h"
 #include "Util/LogUtil.h"
 #include "Util/MediaInfo.h"
+#include "Util/MediaNumbers.h"
 #include "Util/OSUtil.h"
 #include "Util/Platform.h"
 #include "Util/StringUtil.h"
@@ -29,16 +30,6 @@ std::string Read(const std::map<std::string, std::string>& map, const std::strin
     return found == map.end() ? std::string() : found->second;
 }
 
-// A bitrate from the probe, read whole: 0 (unknown) for a missing, zero or negative one,
-// and for one beyond what any level asks for (above the 32-bit range: a raw source, or a
-// rate computed from a broken duration).
-int KnownBitrate(const std::string& text) {
-    const std::int64_t bitrate = StringUtil::ToInt64(text);
-    return bitrate > 0 && bitrate <= std::numeric_limits<std::int32_t>::max()
-               ? static_cast<int>(bitrate)
-               : 0;
-}
-
 }  // namespace
 
 std::string FFmpegCmdGenerator::GetResolutionRange(int width) {
@@ -53,7 +44,7 @@ std::string FFmpegCmdGenerator::GetResolutionRange(int width) {
 
 std::vector<std::string> FFmpegCmdGenerator::GetQualitys(const std::string& inputFile) {
     const MediaInfoRecord info = MediaInfo::GetMediaInfo(inputFile);
-    const std::string range = GetResolutionRange(StringUtil::ToInt(Read(info, "Width")));
+    const std::string range = GetResolutionRange(MediaNumbers::Size(Read(info, "Width")));
     if (Read(info, "HasVideo") == "false") {
         std::cout << "Error,FFmpegCmdGenerator::Generate, no video was found for inputFile:"
                   << inputFile << std::endl;
@@ -69,6 +60,11 @@ std::vector<std::string> FFmpegCmdGenerator::GetQualitys(const std::string& inpu
                   << std::endl;
         return {};
     }
+    if (MediaNumbers::Size(Read(info, "Height")) == 0) {
+        std::cout << "Error,FFmpegCmdGenerator::GetQualitys, video height unknown, not supported now!"
+                  << std::endl;
+        return {};
+    }
     return QualityMappingTables::Instance().GetLevels(range);
 }
 
@@ -77,11 +73,12 @@ FFmpegCmdGenerator::Params FFmpegCmdGenerator::GetFFmpegParams(const std::string
                                                                const std::string& quality) {
     Params params{{"InputFile", inputFile}, {"OutputFile", outputFile}};
     const MediaInfoRecord info = MediaInfo::GetMediaInfo(inputFile);
-    const int inVideoBitrate = KnownBitrate(Read(info, "VideoBitrate"));
-    const int inAudioBitrate = KnownBitrate(Read(info, "AudioBitrate"));
-    const double inFramerate = StringUtil::ToDouble(Read(info, "VideoFramerate"));
-    const int inWidth = StringUtil::ToInt(Read(info, "Width"));
-    const int inHeight = StringUtil::ToInt(Read(info, "Height"));
+    // Unknown (0) where the probe said nothing usable; then the level's value applies.
+    const std::int64_t inVideoBitrate = MediaNumbers::Bitrate(Read(info, "VideoBitrate"));
+    const std::int64_t inAudioBitrate = MediaNumbers::Bitrate(Read(info, "AudioBitrate"));
+    const double inFramerate = MediaNumbers::Framerate(Read(info, "VideoFramerate"));
+    const int inWidth = MediaNumbers::Size(Read(info, "Width"));
+    const int inHeight = MediaNumbers::Size(Read(info, "Height"));
 
     if (Read(info, "HasVideo") == "false") {
         std::cout << "Error,FFmpegCmdGenerator::Generate, no video was found for inputFile:"
@@ -99,6 +96,11 @@ FFmpegCmdGenerator::Params FFmpegCmdGenerator::GetFFmpegParams(const std::string
                   << std::endl;
         return params;
     }
+    if (inHeight == 0) {
+        std::cout << "Error,FFmpegCmdGenerator::Generate, video height unknown, not supported now!"
+                  << std::endl;
+        return params;
+    }
     if (!IsSupportedRange(range)) {
         std::cout << "Error,FFmpegCmdGenerator::Generate,resolution_range invalid, resolution_range:"
                   << range << std::endl;
@@ -106,22 +108,24 @@ FFmpegCmdGenerator::Params FFmpegCmdGenerator::GetFFmpegParams(const std::string
     }
 
     const auto row = QualityMappingTables::Instance().GetRow(range, quality);
-    const int mapVideoBitrate = StringUtil::ToInt(Read(row, "VideoBitrate"));
-    const int mapAudioBitrate = StringUtil::ToInt(Read(row, "AudioBitrate"));
+    const std::int64_t mapVideoBitrate = StringUtil::ToInt64(Read(row, "VideoBitrate"));
+    const std::int64_t mapAudioBitrate = StringUtil::ToInt64(Read(row, "AudioBitrate"));
     const double mapFramerate = StringUtil::ToDouble(Read(row, "VideoFramerate"));
     const int mapWidth = StringUtil::ToInt(Read(row, "Width"));
 
-    const int videoBitrate =
+    const std::int64_t videoBitrate =
         inVideoBitrate != 0 ? MinOf(inVideoBitrate, mapVideoBitrate) : mapVideoBitrate;
-    const int audioBitrate =
+    const std::int64_t audioBitrate =
         inAudioBitrate != 0 ? MinOf(inAudioBitrate, mapAudioBitrate) : mapAudioBitrate;
-    // A stream without a frame rate reads as 0, which the encoder refuses as "-r 0.000";
-    // such input keeps the level's rate instead.
     const double framerate = inFramerate > 0.0 ? MinOf(inFramerate, mapFramerate) : mapFramerate;
     int width = MinOf(inWidth, mapWidth);
     int height = width == inWidth
                      ? inHeight
                      : static_cast<int>(static_cast<double>(inHeight) * width / inWidth);
+    // A picture far wider than high keeps at least two lines when scaled down.
+    if (width > 0 && height < 2) {
+        height = 2;
+    }
     width += width % 2;
     height += height % 2;
 

@@ -1,5 +1,6 @@
 #include "app/cli/CliCommands.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "Util/InputFile.h"
@@ -8,6 +9,7 @@
 #include "Util/StringUtil.h"
 #include "app/cli/CliArguments.h"
 #include "transcode/FFmpegCmdGenerator.h"
+#include "transcode/InputCheck.h"
 
 namespace Cli {
 namespace {
@@ -41,6 +43,24 @@ bool ExpectCount(const std::vector<std::string>& words, Arguments& parsed, std::
 }
 
 }  // namespace
+
+std::string RefusalFor(const std::string& input, const std::string& quality) {
+    const std::string problem = InputFileProblem(input);
+    if (!problem.empty()) {
+        return problem;
+    }
+    const std::string refusal = RefusalOf(MediaInfo::GetMediaInfo(input));
+    const std::vector<std::string> levels =
+        refusal.empty() ? FFmpegCmdGenerator::GetQualitys(input) : std::vector<std::string>{};
+    if (!refusal.empty() || levels.empty()) {
+        return refusal.empty() ? "仅支持4k(包含4k)以下文件!" : refusal;
+    }
+    if (std::find(levels.begin(), levels.end(), quality) == levels.end()) {
+        return "quality " + quality + " is not offered for this file (" + levels.front() +
+               " to " + levels.back() + ")";
+    }
+    return "";
+}
 
 std::string Usage() {
     return "Usage: tranzio-cli COMMAND [ARGUMENTS]\n"
@@ -113,6 +133,13 @@ int Command(const std::vector<std::string>& words) {
     std::string command;
     {
         StdoutToStderr redirect;
+        // Only a plan the engine would run is printed.
+        const std::string refusal = RefusalFor(files[0], files[2]);
+        if (!refusal.empty()) {
+            std::cerr << "tranzio-cli: " << StringUtil::EscapeControls(files[0]) << ": " << refusal
+                      << std::endl;
+            return kRefused;
+        }
         command = args.flags.count("--shell") != 0
                       ? FFmpegCmdGenerator::GenerateCommand(files[0], files[1], files[2]).ShellText()
                       : StringUtil::EscapeControls(

@@ -7,9 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "Util/InputFile.h"
 #include "Util/LogUtil.h"
-#include "Util/MediaInfo.h"
 #include "Util/OSUtil.h"
 #include "Util/Platform.h"
 #include "Util/StopSignals.h"
@@ -20,8 +18,6 @@
 #include "job/JobManager.h"
 #include "job/OutputReservation.h"
 #include "job/UpdateGUIThread.h"
-#include "transcode/FFmpegCmdGenerator.h"
-#include "transcode/InputCheck.h"
 
 namespace Cli {
 namespace {
@@ -147,25 +143,9 @@ int Convert(const std::vector<std::string>& words) {
         }
         const std::string input = Absolute(file);
         const std::string shown = StringUtil::EscapeControls(file);
-        const std::string problem = InputFileProblem(input);
-        if (!problem.empty()) {
-            std::fprintf(stderr, "tranzio-cli: %s: %s\n", shown.c_str(), problem.c_str());
-            refused = true;
-            continue;
-        }
-        const std::string refusal = RefusalOf(MediaInfo::GetMediaInfo(input));
-        const std::vector<std::string> levels =
-            refusal.empty() ? FFmpegCmdGenerator::GetQualitys(input) : std::vector<std::string>{};
-        if (!refusal.empty() || levels.empty()) {
-            std::fprintf(stderr, "tranzio-cli: %s: %s\n", shown.c_str(),
-                         refusal.empty() ? "仅支持4k(包含4k)以下文件!" : refusal.c_str());
-            refused = true;
-            continue;
-        }
-        if (std::find(levels.begin(), levels.end(), quality) == levels.end()) {
-            std::fprintf(stderr, "tranzio-cli: %s: quality %s is not offered for this file (%s to %s)\n",
-                         shown.c_str(), quality.c_str(), levels.front().c_str(),
-                         levels.back().c_str());
+        const std::string refusal = RefusalFor(input, quality);
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "tranzio-cli: %s: %s\n", shown.c_str(), refusal.c_str());
             refused = true;
             continue;
         }

@@ -228,11 +228,29 @@ TEST(CliCommand, PrintsExactlyWhatGenerateBuildsAndNothingElse) {
         EXPECT_EQ(run.out.find("\" -y -i \"" + input + "\" -metadata"),
                   FFmpegCmdGenerator::GetEncoderPath().size() + 1);
     }
-    // A refused input still gives only the command on standard output.
-    const CliRun refused = Cli({"command", Media("text.txt"), "/o.mp4", "95"});
-    EXPECT_EQ(refused.exitCode, 0);
-    EXPECT_EQ(std::count(refused.out.begin(), refused.out.end(), '\n'), 1);
-    EXPECT_NE(refused.err.find("no video was found"), std::string::npos);
+}
+
+// What convert refuses, command refuses too, instead of printing a command with empty or
+// zero sizes and rates ("-s x -b:v  -b:a", "-s 0x0 -b:v 0").
+TEST(CliCommand, RefusesWhatConvertRefuses) {
+    const struct {
+        QString file;
+        const char* quality;
+        const char* reason;
+    } cases[] = {
+        {Media("text.txt"), "95", "非视频文件不支持!"},
+        {Media("audio.m4a"), "95", "纯音频文件不支持!"},
+        {Media("w479.mkv"), "95", "宽度小于480的文件不支持!"},
+        {TestEnvironment::Folder() + "/missing.mp4", "95", "no such file"},
+        {Media("av.mp4"), "100", "quality 100 is not offered for this file (90 to 99)"},
+        {Media("av.mp4"), "", "quality  is not offered"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Cli({"command", c.file, "/o.mp4", c.quality});
+        EXPECT_EQ(run.exitCode, 2) << c.reason;
+        EXPECT_EQ(run.out, "") << c.reason;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    }
 }
 
 TEST(CliCommand, ShellFormKeepsEveryNameWhole) {
