@@ -85,6 +85,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, UserSettingsBadFile,
                                            "\xEF\xBB\xBF{\"OutputDir\": \"\"}",
                                            "\xEF\xBB\xBF{\"OutputDir\": \"videos/out\"}"));
 
+// Stored settings that once sent outputs to the filesystem root, or through a path cut at
+// a NUL onto an existing file.
+TEST_F(UserSettingsTest, StoredFindingsGiveAUsableFolder) {
+    const struct {
+        const char* file;
+        std::string outputDir;  // "" for the default folder
+    } cases[] = {
+        {"nul", ""},
+        {"empty_outputdir", ""},
+        {"no_bom", "/tmp/chosen"},
+    };
+    for (const auto& c : cases) {
+        const std::string finding =
+            std::string(TRANZIO_TEST_DATA "/fuzz-findings/settings/UserSettings.config.") + c.file;
+        QFile::remove(QString::fromStdString(path));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(finding), QString::fromStdString(path)));
+        const std::string expected = c.outputDir.empty() ? defaultDir : c.outputDir;
+        EXPECT_EQ(UserSettings(path).GetOutputDir(defaultDir), expected) << c.file;
+    }
+}
+
+TEST_F(UserSettingsTest, AFolderWithANulOrALineBreakIsNoFolder) {
+    for (const std::string& stored : {std::string("/media/a\\u0000/b"), std::string("/media/a\\nb"),
+                                      std::string("/media/a\\rb")}) {
+        TxtUtil::WriteAll(path, "{\"OutputDir\": \"" + stored + "\"}");
+        EXPECT_EQ(UserSettings(path).GetOutputDir(defaultDir), defaultDir) << stored;
+    }
+}
+
 TEST_F(UserSettingsTest, AFileEditedWithoutTheByteOrderMarkIsRead) {
     QFile file(QString::fromStdString(path));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "job/FFmpegOutputParser.h"
 
 namespace {
@@ -48,8 +53,31 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"TwoReportsInOneLine",
                  "frame=1 time=00:00:01.00 speed=1.0x frame=2 time=00:00:02.50 speed=3.0x", 2.5, 3.0,
                  -1},
-        LineCase{"Empty", "", -1, -1, -1}),
+        LineCase{"Empty", "", -1, -1, -1},
+        // Speeds no encoder reaches would overflow the fixed-point speed kept by the job.
+        LineCase{"SpeedBeyondAnyReal", "frame=1 time=00:00:01.00 speed=3000000x", 1.0, -1, -1},
+        LineCase{"SpeedInfinite", "frame=1 time=00:00:01.00 speed=infx", 1.0, -1, -1},
+        LineCase{"SpeedNotANumber", "frame=1 time=00:00:01.00 speed=nanx", 1.0, -1, -1},
+        LineCase{"SpeedNegative", "frame=1 time=00:00:01.00 speed=-2x", 1.0, -1, -1},
+        LineCase{"SpeedAtTheLimit", "frame=1 time=00:00:01.00 speed=10000x", 1.0, 10000, -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Encoder output that once lost the speed: every line reads as no speed or a sane one.
+TEST(ParserLines, StoredEncoderOutputsGiveSaneSpeeds) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TRANZIO_TEST_DATA "/fuzz-findings/encoder")) {
+        ++files;
+        std::ifstream file(entry.path());
+        std::string text((std::istreambuf_iterator<char>(file)), {});
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            const double speed = FFmpegOutputParser::ParseSpeed(line);
+            EXPECT_TRUE(speed == -1 || (speed > 0 && speed <= 1e4)) << entry.path() << ": " << speed;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
 
 TEST(ParserLines, ProgressLinesNeedFrameAndTime) {
     EXPECT_TRUE(FFmpegOutputParser::IsProgressLine("frame=  1 time=00:00:00.04"));

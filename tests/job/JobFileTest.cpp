@@ -92,6 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"NotJson", "{", "["},
                       BadFileCase{"Truncated", "\"IsStopped\": \"false\"\n}", "\"IsSto"},
                       BadFileCase{"NumberValue", "\"Quality\": \"95\"", "\"Quality\": 95"},
+                      // A NUL cuts the path short for every tool: another file is written.
+                      BadFileCase{"NulInOutput", "/out/a_output.mp4", "/out/precious.mp4\\u0000x"},
+                      BadFileCase{"NulInInput", "/in/a.mkv", "/in/a.mkv\\u0000"},
+                      BadFileCase{"LineBreakInInput", "/in/a.mkv", "/in/a\\n.mkv"},
+                      BadFileCase{"ReturnInOutput", "/out/a_output.mp4", "/out/a\\r_output.mp4"},
                       // Valid, but far larger than any job file this program writes.
                       BadFileCase{"Oversized", "/in/a.mkv", "/in/" + std::string(70 * 1024, 'a')}),
     [](const auto& info) { return std::string(info.param.name); });
