@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <filesystem>
 #include <functional>
@@ -11,7 +12,10 @@
 
 #include "Util/CommandLine.h"
 #include "Util/SimpleJson.h"
+#include "Util/UserSettings.h"
+#include "Util/Workspace.h"
 #include "job/JobFile.h"
+#include "support/FileBytes.h"
 #include "support/MediaFactory.h"
 #include "support/TestEnvironment.h"
 #include "transcode/FFmpegCmdGenerator.h"
@@ -24,9 +28,10 @@ struct CliRun {
     std::string err;
 };
 
-CliRun Cli(const QStringList& arguments) {
+CliRun Cli(const QStringList& arguments,
+          const QString& program = TestEnvironment::BuiltProgram("tranzio-cli")) {
     QProcess cli;
-    cli.start(TestEnvironment::BuiltProgram("tranzio-cli"), arguments);
+    cli.start(program, arguments);
     cli.waitForFinished(60000);
     return {cli.exitCode(), cli.readAllStandardOutput().toStdString(),
             cli.readAllStandardError().toStdString()};
@@ -361,6 +366,72 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"CommandNeedsThree", {"command", "a", "b"},
                                 "missing INPUT OUTPUT QUALITY"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A copy of the tool whose probe tool prints the stored report, whatever it is asked;
+// the real encoder stays beside it.
+QString WithStandInProbe(const QString& folder, const std::string& report) {
+    QDir().mkpath(folder + "/bin");
+    const QString program = folder + "/tranzio-cli";
+    QFile::copy(TestEnvironment::BuiltProgram("tranzio-cli"), program);
+    QFile::link(TestEnvironment::BuiltProgram("bin/encoder"), folder + "/bin/encoder");
+    QFile probe(folder + "/bin/mediainfo");
+    probe.open(QIODevice::WriteOnly);
+    probe.write(("#!/bin/sh\nexec cat '" + report + "'\n").c_str());
+    probe.close();
+    probe.setPermissions(probe.permissions() | QFileDevice::ExeOwner);
+    return program;
+}
+
+// Reports with sizes, rates and bitrates no file has: levels and command either refuse
+// the file or plan it from sane numbers.
+TEST(CliStandInProbe, StoredReportsAreRefusedOrPlannedSanely) {
+    const std::regex sane(R"(.* -s [1-9]\d*x[1-9]\d* -b:v [1-9]\d*( -b:a [1-9]\d*)? -r [1-9]\d*\.\d{3} "/o.mp4"\n)");
+    const std::string input = MediaFactory::Make("av.mp4");
+    int reports = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(TRANZIO_TEST_DATA "/fuzz-findings/probe")) {
+        ++reports;
+        const std::string name = entry.path().filename().string();
+        const QString program =
+            WithStandInProbe(TestEnvironment::Folder() + "/stand-in-" + QString::fromStdString(name),
+                             entry.path().string());
+        const bool refused = name.rfind("height_", 0) == 0;
+
+        const CliRun levels = Cli({"levels", QString::fromStdString(input)}, program);
+        EXPECT_EQ(levels.exitCode, refused ? 2 : 0) << name;
+        const CliRun command =
+            Cli({"command", QString::fromStdString(input), "/o.mp4", "95"}, program);
+        if (refused) {
+            EXPECT_EQ(command.exitCode, 2) << name;
+            EXPECT_EQ(command.out, "") << name;
+            EXPECT_NE(command.err.find("无法识别视频尺寸的文件不支持!"), std::string::npos)
+                << name << ": " << command.err;
+        } else {
+            EXPECT_EQ(command.exitCode, 0) << name << ": " << command.err;
+            EXPECT_TRUE(std::regex_match(command.out, sane)) << name << ": " << command.out;
+        }
+    }
+    EXPECT_EQ(reports, 6);
+}
+
+// A NUL in the stored folder once cut the output path short onto an existing file, which
+// the encoder then overwrote. The folder counts as unset: outputs go to the default one.
+TEST(CliConvert, AStoredFolderWithANulLeavesTheFileBeforeItAlone) {
+    const QString folder = TestEnvironment::Folder() + "/nul-setting";
+    QDir().mkpath(folder);
+    const std::string precious = (folder + "/precious.mp4").toStdString();
+    std::filesystem::copy_file(MediaFactory::Make("text.txt"), precious);
+    const std::string before = ReadBytes(precious);
+    const std::string settings = Workspace::Root() + "/UserSettings.config";
+    WriteBytes(settings, "\xEF\xBB\xBF{\"OutputDir\": \"" + precious + "\\u0000\"}");
+
+    const CliRun run = Cli({"convert", Media("av.mp4")});
+    std::filesystem::remove(settings);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(ReadBytes(precious), before);
+    EXPECT_NE(run.out.find("av.mp4 -> av_output"), std::string::npos) << run.out;
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(UserSettings::DefaultOutputDir()) + "/av_output.mp4"));
+}
 
 TEST(CliHelp, ListsTheCommands) {
     const CliRun run = Cli({"--help"});
