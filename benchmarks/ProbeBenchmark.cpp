@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <string>
+#include <vector>
 
 #include "BenchmarkSupport.h"
 #include "Util/FFprobeUtil.h"
@@ -66,6 +68,36 @@ void BM_CachedLookup(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CachedLookup)->Unit(benchmark::kMicrosecond);
+
+// Hostile reports: time must grow linearly with their size. A video stream section whose
+// one line repeats a key that the parser erases (once quadratic), and a report of many
+// short lines.
+void BM_ParseRepeatedKeys(benchmark::State& state) {
+    std::string line = "max_bit_rate=";
+    for (long i = 0; i < state.range(0); ++i) {
+        line += "max_bit_rate";
+    }
+    const std::vector<std::string> report = {"[streams.stream.0]", "codec_type=video", line,
+                                             "[streams.stream.0.disposition]"};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FFprobeUtil::ParseReport("/x.mp4", report));
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(line.size()));
+}
+BENCHMARK(BM_ParseRepeatedKeys)->Arg(100000)->Arg(200000)->Arg(400000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ParseManyLines(benchmark::State& state) {
+    std::vector<std::string> report = {"[format]", "filename=x"};
+    report.resize(static_cast<std::size_t>(state.range(0)), "x=1");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FFprobeUtil::ParseReport("/x.mp4", report));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParseManyLines)->Arg(250000)->Arg(500000)->Arg(1000000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
