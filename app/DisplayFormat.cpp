@@ -1,5 +1,6 @@
 #include "app/DisplayFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Util/StringUtil.h"
@@ -11,7 +12,9 @@ std::string FormatLeftTime(const std::string& text) {
         return text;
     }
     const double seconds = StringUtil::ToDouble(text);
-    if (seconds < 0) {
+    // Another program's published state may say anything; beyond a year it says nothing
+    // (and would not fit the whole seconds below).
+    if (!(seconds >= 0 && seconds < 366 * 86400.0)) {
         return "计算中";
     }
     const long long whole = static_cast<long long>(seconds);
@@ -31,11 +34,11 @@ std::string FormatProgress(const std::string& text) {
         return text;
     }
     const double fraction = StringUtil::ToDouble(text);
-    if (fraction < 0) {
+    if (!(fraction >= 0)) {
         return "初始化";
     }
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f%%", fraction * 100);
+    std::snprintf(buffer, sizeof buffer, "%.2f%%", std::min(fraction, 1.0) * 100);
     return buffer;
 }
 

@@ -75,7 +75,7 @@ SettingWindow1File::SettingWindow1File(QWidget* parent, const std::string& input
     const MediaInfoRecord info = MediaInfo::GetMediaInfo(inputFile_);
     const QString sourceResolution = Q(ValueOf(info, "Width") + "x" + ValueOf(info, "Height"));
     const QString sourceSize =
-        Q(OSUtil::FileSizeFriendly(StringUtil::ToInt64(ValueOf(info, "FileSize"))));
+        Q(OSUtil::FileSizeFriendly(std::max<std::int64_t>(0, StringUtil::ToInt64(ValueOf(info, "FileSize")))));
 
     auto* inputLine = new QLineEdit("输入文件: " + Q(inputFile_), this);
     inputLine->setReadOnly(true);

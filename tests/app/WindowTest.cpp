@@ -79,6 +79,9 @@ private slots:
         QTest::newRow("queued") << "排队中" << "排队中" << "排队中" << "排队中";
         QTest::newRow("failed") << "转码失败" << "转码失败" << "转码失败" << "转码失败";
         QTest::newRow("stopped") << "stopped" << "stopped" << "stopped" << "stopped";
+        // Another program's published state, edited: beyond a year or a whole, or no number.
+        QTest::newRow("beyond a year") << "1e300" << "计算中" << "1e300" << "100.00%";
+        QTest::newRow("not a number") << "nan" << "计算中" << "nan" << "初始化";
     }
 
     void displayTexts() {
