@@ -11,6 +11,7 @@
 #include <iostream>
 #include <thread>
 
+#include "Util/CpuLoadMeter.h"
 #include "Util/Platform.h"
 #include "Util/StringUtil.h"
 
@@ -155,15 +156,10 @@ int OSUtil::GetCpuUsagePercent(int intervalMs) {
     Platform::CpuTimes after;
     const bool readBefore = Platform::ReadCpuTimes(before);
     SleepMs(intervalMs);
-    if (!readBefore || !Platform::ReadCpuTimes(after) || after.total <= before.total) {
-        return INT_MIN;  // no time elapsed: counts as no load
+    if (!readBefore || !Platform::ReadCpuTimes(after)) {
+        return INT_MIN;  // counts as no load
     }
-    const double total = static_cast<double>(after.total - before.total);
-    // The idle count may step back (iowait on Linux); keep it within the interval.
-    const double idle = after.idle > before.idle
-                            ? std::min(static_cast<double>(after.idle - before.idle), total)
-                            : 0.0;
-    return static_cast<int>(std::ceil((total - idle) * 100.0 / total));
+    return CpuLoadMeter::Between(before, after);
 }
 
 void OSUtil::SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -6,7 +6,9 @@
 #include <iostream>
 #include <set>
 
+#include "Util/InputFile.h"
 #include "Util/LogUtil.h"
+#include "Util/MediaInfo.h"
 #include "Util/OSUtil.h"
 #include "Util/SimpleJson.h"
 #include "Util/StringUtil.h"
@@ -180,8 +182,14 @@ JobManager::FolderChanges JobManager::SyncWithJobFolder() {
     return changes;
 }
 
-JobManager::JobPtr JobManager::AddLoadedJob(std::unique_ptr<JobFile> record) {
+JobManager::JobPtr JobManager::MakeJob(std::unique_ptr<JobFile> record) {
     auto job = std::make_shared<JobV3>(std::move(record));
+    job->SetOnRunEvent([events = jobEvents_] { events->Notify(); });
+    return job;
+}
+
+JobManager::JobPtr JobManager::AddLoadedJob(std::unique_ptr<JobFile> record) {
+    auto job = MakeJob(std::move(record));
     AccessAllJobs("add", job);
     return job;
 }
@@ -202,7 +210,7 @@ bool JobManager::StartOrQueue(const JobPtr& job, bool makePlaceholder) {
 }
 
 JobManager::JobPtr JobManager::AddJob(std::unique_ptr<JobFile> record) {
-    auto job = std::make_shared<JobV3>(std::move(record));
+    auto job = MakeJob(std::move(record));
     AccessAllJobs("add", job);
     if (StartOrQueue(job, true)) {
         AccessRunningJobs("add", job);
@@ -272,7 +280,28 @@ int JobManager::CountListed(bool (JobV3::*state)() const, const char* label) {
 }
 
 int JobManager::GetExeJobCount() {
-    return CountListed(&JobV3::IsRunning, "JobManager::GetExeJobCount:");
+    return CountListed(&JobV3::IsEncoding, "JobManager::GetExeJobCount:");
+}
+
+bool JobManager::WaitForJobEvent(int ms) { return jobEvents_->Wait(ms); }
+
+void JobManager::ProbeNextQueuedInput() {
+    for (const JobPtr& job : AccessRunningJobs("get")) {
+        if (!job->IsQueued()) {
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> lock(probedMutex_);
+            if (!probed_.insert(job->GetJobID()).second) {
+                continue;
+            }
+        }
+        const std::string& input = job->GetRecord()->GetInputFile();
+        if (KindOfInputFile(input) == InputFileKind::Readable) {
+            MediaInfo::GetMediaInfo(input);
+        }
+        return;
+    }
 }
 
 int JobManager::GetQueueJobCount() {

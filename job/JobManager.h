@@ -1,12 +1,14 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Util/WakeSignal.h"
 #include "job/JobV3.h"
 
 // The registry and scheduler of jobs. alljobs holds every job of this run; runningjobs the
@@ -65,10 +67,17 @@ public:
     // files at once, without waiting for their encoders.
     void MarkOwnedJobsStopped();
 
+    // Jobs whose encoder runs (a job whose output is being checked no longer counts).
     int GetExeJobCount();
     int GetQueueJobCount();
     int GetRunningListCount();
     void StartNextQueuedJob();
+    // Probes the input of the next queued job not probed yet, so that it starts without
+    // waiting for its probe (inputs that are no readable file are left to the run).
+    void ProbeNextQueuedInput();
+    // Waits up to ms for a job's encoder or run to end; true when one did (now or since the
+    // last wait).
+    bool WaitForJobEvent(int ms);
 
     // The progress JSON of the jobs in runningjobs; completed and failed jobs are reported
     // once and then leave runningjobs.
@@ -83,10 +92,13 @@ private:
     static JobList Access(std::mutex& mutex, JobList& list, const std::string& op,
                           const JobPtr& job);
     bool StartOrQueue(const JobPtr& job, bool makePlaceholder);
+    JobPtr MakeJob(std::unique_ptr<JobFile> record);
     bool IsBusyHere(const JobPtr& job);
     // Jobs in runningjobs in the given state; prints label and the count when any is listed.
     int CountListed(bool (JobV3::*state)() const, const char* label);
 
+    // Shared with the jobs' workers, which may outlive this manager.
+    const std::shared_ptr<WakeSignal> jobEvents_ = std::make_shared<WakeSignal>();
     std::mutex alljobsMutex_;  // guards alljobs_
     JobList alljobs_;
     std::mutex runningjobsMutex_;  // guards runningjobs_
@@ -95,4 +107,6 @@ private:
     // unchanged file is not read again.
     std::mutex syncMutex_;  // guards fileStamps_
     std::map<std::string, std::pair<long long, long long>> fileStamps_;
+    std::mutex probedMutex_;  // guards probed_
+    std::set<std::string> probed_;  // ids of queued jobs whose input was probed ahead
 };

@@ -108,6 +108,7 @@ bool JobV3::BeginGeneration(unsigned* generation) {
     if (generation != nullptr) {
         *generation = runGeneration_;
         running_ = true;
+        checking_ = false;
     }
     return true;
 }
@@ -148,18 +149,24 @@ void JobV3::ffmpegThreadMethod(std::string logPath, unsigned generation) {
             // Planned here, off the caller's thread: the probe behind the plan can take long,
             // and the input may have been replaced since an earlier run.
             GenerateCmd();
-            RunEncoder(GetCommand(), logPath);
+            RunEncoder(GetCommand(), logPath, generation);
         } else {
             Fail(refusal, "");
         }
     }
-    std::lock_guard<std::mutex> lock(runningMutex_);
-    if (runGeneration_ == generation) {
-        running_ = false;
-        // A stop in progress lets go of the job itself once its flags are written.
-        if (!stopping_) {
-            record_->Release();
+    {
+        std::lock_guard<std::mutex> lock(runningMutex_);
+        if (runGeneration_ == generation) {
+            running_ = false;
+            checking_ = false;
+            // A stop in progress lets go of the job itself once its flags are written.
+            if (!stopping_) {
+                record_->Release();
+            }
         }
+    }
+    if (onRunEvent_) {
+        onRunEvent_();
     }
 }
 
@@ -189,7 +196,8 @@ CommandLine JobV3::GetCommand() const {
     return *command_;
 }
 
-void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {
+void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath,
+                       unsigned generation) {
     std::ofstream log;
     if (!logPath.empty()) {
         log.open(logPath, std::ios::app);
@@ -249,6 +257,15 @@ void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {
     }
     if (log.is_open()) {
         log << "\n---Command execute completed. \n";
+    }
+    {
+        std::lock_guard<std::mutex> lock(runningMutex_);
+        if (runGeneration_ == generation) {
+            checking_ = true;
+        }
+    }
+    if (onRunEvent_) {
+        onRunEvent_();
     }
     Conclude(runner, lastLines, errorLines);
 }

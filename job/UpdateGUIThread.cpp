@@ -2,19 +2,21 @@
 
 #include <iostream>
 
-#include "Util/OSUtil.h"
+#include <memory>
+
+#include "Util/CpuLoadMeter.h"
 #include "job/JobManager.h"
 
 UpdateGUIThread::UpdateGUIThread(JobManager& manager, std::function<int()> cpuLoad,
-                                 QObject* parent)
-    : QThread(parent), manager_(manager), cpuLoad_(std::move(cpuLoad)) {
+                                 int cycleMs, QObject* parent)
+    : QThread(parent), manager_(manager), cpuLoad_(std::move(cpuLoad)), cycleMs_(cycleMs) {
     if (!cpuLoad_) {
-        cpuLoad_ = [] { return OSUtil::GetCpuUsagePercent(500); };
+        cpuLoad_ = [meter = std::make_shared<CpuLoadMeter>()] { return meter->Percent(); };
     }
 }
 
 UpdateGUIThread::UpdateGUIThread(QObject* parent)
-    : UpdateGUIThread(JobManager::Instance(), {}, parent) {}
+    : UpdateGUIThread(JobManager::Instance(), {}, 1000, parent) {}
 
 void UpdateGUIThread::run() {
     std::cout << "UpdateGUIThread::run begin." << std::endl;
@@ -32,20 +34,26 @@ void UpdateGUIThread::PublishAndSchedule() {
         std::cout << "UpdateGUIThread::run,jobsProgress:" << json << std::endl;
         emit signal_transcode_progress_update(QString::fromStdString(json));
     }
-    if (manager_.GetQueueJobCount() < 1) {
-        Pause(500);
-    } else {
+    // Read every cycle, so that each reading covers one cycle.
+    const int load = cpuLoad_();
+    if (manager_.GetQueueJobCount() > 0) {
         std::cout << "UpdateGUIThread::run,calling queue job." << std::endl;
-        if (cpuLoad_() < 80) {
+        if (manager_.GetExeJobCount() == 0 || load < 80) {
             manager_.StartNextQueuedJob();
+            // The next reading starts now: a job beside this one waits for a cycle that
+            // shows the load with this one encoding.
+            cpuLoad_();
         }
+        manager_.ProbeNextQueuedInput();
     }
-    Pause(500);
+    Pause(cycleMs_);
 }
 
 void UpdateGUIThread::Pause(int ms) {
     // In short steps, so that a request to end is followed at once.
-    for (int slept = 0; slept < ms && !isInterruptionRequested(); slept += 50) {
-        msleep(50);
+    for (int waited = 0; waited < ms && !isInterruptionRequested(); waited += 50) {
+        if (manager_.WaitForJobEvent(50)) {
+            return;
+        }
     }
 }

@@ -6,15 +6,18 @@
 class JobManager;
 
 // About once a second publishes the progress of the jobs in runningjobs, and starts the
-// next queued job while the processor has room (load below 80 %). Runs until interruption
-// is requested (the window never asks; tools and tests do).
+// next queued job: at once when no job is encoding, beside running ones while the processor
+// has room (load below 80 % over the cycle before). A job's encoder or run ending wakes it
+// at once, so a finished job is reported and the next one started without a pause. Runs
+// until interruption is requested (the window never asks; tools and tests do).
 class UpdateGUIThread final : public QThread {
     Q_OBJECT
 
 public:
-    // cpuLoad measures the machine's load in percent; by default over 500 ms.
+    // cpuLoad gives the machine's load in percent without waiting; by default over the time
+    // since its previous call (CpuLoadMeter). cycleMs is the longest pause between cycles.
     explicit UpdateGUIThread(JobManager& manager, std::function<int()> cpuLoad = {},
-                             QObject* parent = nullptr);
+                             int cycleMs = 1000, QObject* parent = nullptr);
     explicit UpdateGUIThread(QObject* parent = nullptr);
 
 signals:
@@ -26,8 +29,10 @@ protected:
 private:
     // One cycle of the loop.
     void PublishAndSchedule();
+    // Until a job event, the end of the cycle, or a request to end.
     void Pause(int ms);
 
     JobManager& manager_;
     std::function<int()> cpuLoad_;
+    const int cycleMs_;
 };

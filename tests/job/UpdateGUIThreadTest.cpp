@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <atomic>
@@ -64,6 +65,65 @@ TEST_F(UpdateGUIThreadTest, PublishesEveryCycleAndStartsQueuedJobsWhenTheLoadAll
     }
     EXPECT_FALSE(queued->IsQueued()) << "started once the load dropped";
     EXPECT_TRUE(queued->IsRunning() || queued->IsCompleted());
+}
+
+// A cycle far longer than the test: whatever happens comes from a job's end waking the
+// publisher, not from its clock.
+class PublisherWakeTest : public UpdateGUIThreadTest {
+protected:
+    static constexpr int kCycleMs = 600000;
+    UpdateGUIThread waking{manager, [this] { return load.load(); }, kCycleMs};
+    QSignalSpy reports{&waking, &UpdateGUIThread::signal_transcode_progress_update};
+
+    void TearDown() override {
+        waking.requestInterruption();
+        waking.wait();
+        UpdateGUIThreadTest::TearDown();
+    }
+};
+
+// On a machine kept busy by others (load 100 %), the next queued job starts as soon as the
+// one before has ended, and the finished one is reported at once.
+TEST_F(PublisherWakeTest, AJobsEndReportsItAndStartsTheNextOnABusyMachine) {
+    load = 100;
+    QTemporaryDir out;
+    const auto first = manager.AddJob(
+        JobFixtures::NewRecord(MediaFactory::Make("av.mp4"), (out.path() + "/a.mp4").toStdString()));
+    const auto second = manager.AddJob(
+        JobFixtures::NewRecord(MediaFactory::Make("av.mp4"), (out.path() + "/b.mp4").toStdString()));
+    ASSERT_TRUE(second->IsQueued());
+
+    waking.start();
+    QElapsedTimer timer;
+    timer.start();
+    bool firstReported = false;
+    while (!(firstReported && second->IsCompleted()) && timer.elapsed() < 60000) {
+        reports.wait(100);
+        for (const QList<QVariant>& report : reports) {
+            const auto progress = JobManager::ParseJobsProgress(report.at(0).toString().toStdString());
+            const auto entry = progress.find(first->GetJobID());
+            firstReported = firstReported || (entry != progress.end() && entry->second.second == "1.000000");
+        }
+    }
+    EXPECT_TRUE(firstReported) << "the first job's end was not reported";
+    EXPECT_TRUE(first->IsCompleted());
+    EXPECT_TRUE(second->IsCompleted()) << "the second job did not start after the first";
+    EXPECT_EQ(manager.GetRunningListCount(), 0) << "both jobs reported and gone from the list";
+}
+
+// The load rule still holds a further job back beside a running one.
+TEST_F(PublisherWakeTest, ABusyMachineKeepsAFurtherJobWaitingBesideARunningOne) {
+    load = 100;
+    QTemporaryDir out;
+    const auto running = manager.AddJob(
+        JobFixtures::NewRecord(MediaFactory::Make("long.mp4"), (out.path() + "/a.mp4").toStdString()));
+    const auto queued = manager.AddJob(
+        JobFixtures::NewRecord(MediaFactory::Make("av.mp4"), (out.path() + "/b.mp4").toStdString()));
+    waking.start();
+    ASSERT_TRUE(reports.wait(5000));
+    QThread::msleep(500);
+    EXPECT_TRUE(running->IsRunning());
+    EXPECT_TRUE(queued->IsQueued());
 }
 
 }  // namespace
