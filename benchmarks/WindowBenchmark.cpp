@@ -5,6 +5,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
 #include <QTableWidget>
 #include <fstream>
 #include <iostream>
@@ -15,6 +20,7 @@
 #include "Util/Workspace.h"
 #include "app/Widget.h"
 #include "job/JobManager.h"
+#include "support/MediaFactory.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -66,6 +72,68 @@ void BM_ProgressUpdate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProgressUpdate)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// Ten short clips queued in the window: from each job's encoder ending to the next job's
+// encoder starting, and to its row moving to the completed table. Watched every
+// millisecond from the window's own thread, as a user would see it.
+void BM_QueueGaps(benchmark::State& state) {
+    WriteJobFiles(0);
+    const std::string clip = MediaFactory::Make("av.mp4");
+    QTemporaryDir out;
+    for (auto _ : state) {
+        JobManager manager;
+        Widget window(nullptr, &manager);
+        window.show();
+        std::vector<JobManager::JobPtr> jobs;
+        for (int i = 0; i < 10; ++i) {
+            auto record = std::make_unique<JobFile>();
+            record->Create(clip, (out.path() + "/q" + QString::number(i) + ".mp4").toStdString(), "95",
+                           "h264", "mp4");
+            window.UIOp_AddJobToRunning(*record);
+            jobs.push_back(manager.AddJob(std::move(record)));
+        }
+        std::vector<qint64> started(jobs.size(), -1), ended(jobs.size(), -1), shown(jobs.size(), -1),
+            completed(jobs.size(), -1);
+        QElapsedTimer clock;
+        clock.start();
+        QTimer watch;
+        QEventLoop loop;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            for (std::size_t i = 0; i < jobs.size(); ++i) {
+                const int pid = jobs[i]->GetProcessId();
+                if (started[i] < 0 && pid > 0) started[i] = now;
+                if (started[i] >= 0 && ended[i] < 0 && pid <= 0) ended[i] = now;
+                if (completed[i] < 0 && jobs[i]->IsCompleted()) completed[i] = now;
+            }
+            const int done = window.DoneTable()->rowCount();
+            for (int i = 0; i < done && i < static_cast<int>(jobs.size()); ++i) {
+                if (shown[i] < 0) shown[i] = now;
+            }
+            if (done == static_cast<int>(jobs.size()) || now > 120000) loop.quit();
+        });
+        watch.start(1);
+        loop.exec();
+        std::vector<double> toStart;
+        std::vector<double> toShown;
+        std::vector<double> checked;  // the output check and the job file, in the job's worker
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            if (i + 1 < jobs.size()) toStart.push_back(started[i + 1] - ended[i]);
+            toShown.push_back(shown[i] - ended[i]);
+            checked.push_back(completed[i] - ended[i]);
+        }
+        std::sort(toStart.begin(), toStart.end());
+        std::sort(toShown.begin(), toShown.end());
+        std::sort(checked.begin(), checked.end());
+        state.counters["checked_median_ms"] = checked[checked.size() / 2];
+        state.counters["to_next_start_median_ms"] = toStart[toStart.size() / 2];
+        state.counters["to_next_start_max_ms"] = toStart.back();
+        state.counters["to_done_row_median_ms"] = toShown[toShown.size() / 2];
+        state.counters["to_done_row_max_ms"] = toShown.back();
+        state.SetIterationTime(clock.elapsed() / 1e3);
+    }
+}
+BENCHMARK(BM_QueueGaps)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

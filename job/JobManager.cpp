@@ -280,7 +280,7 @@ int JobManager::CountListed(bool (JobV3::*state)() const, const char* label) {
 }
 
 int JobManager::GetExeJobCount() {
-    return CountListed(&JobV3::IsEncoding, "JobManager::GetExeJobCount:");
+    return CountListed(&JobV3::IsRunning, "JobManager::GetExeJobCount:");
 }
 
 bool JobManager::WaitForJobEvent(int ms) { return jobEvents_->Wait(ms); }

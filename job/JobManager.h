@@ -67,7 +67,6 @@ public:
     // files at once, without waiting for their encoders.
     void MarkOwnedJobsStopped();
 
-    // Jobs whose encoder runs (a job whose output is being checked no longer counts).
     int GetExeJobCount();
     int GetQueueJobCount();
     int GetRunningListCount();
@@ -75,8 +74,8 @@ public:
     // Probes the input of the next queued job not probed yet, so that it starts without
     // waiting for its probe (inputs that are no readable file are left to the run).
     void ProbeNextQueuedInput();
-    // Waits up to ms for a job's encoder or run to end; true when one did (now or since the
-    // last wait).
+    // Waits up to ms for a job's run to end; true when one did (now or since the last
+    // wait).
     bool WaitForJobEvent(int ms);
 
     // The progress JSON of the jobs in runningjobs; completed and failed jobs are reported

@@ -108,7 +108,6 @@ bool JobV3::BeginGeneration(unsigned* generation) {
     if (generation != nullptr) {
         *generation = runGeneration_;
         running_ = true;
-        checking_ = false;
     }
     return true;
 }
@@ -149,7 +148,7 @@ void JobV3::ffmpegThreadMethod(std::string logPath, unsigned generation) {
             // Planned here, off the caller's thread: the probe behind the plan can take long,
             // and the input may have been replaced since an earlier run.
             GenerateCmd();
-            RunEncoder(GetCommand(), logPath, generation);
+            RunEncoder(GetCommand(), logPath);
         } else {
             Fail(refusal, "");
         }
@@ -158,7 +157,6 @@ void JobV3::ffmpegThreadMethod(std::string logPath, unsigned generation) {
         std::lock_guard<std::mutex> lock(runningMutex_);
         if (runGeneration_ == generation) {
             running_ = false;
-            checking_ = false;
             // A stop in progress lets go of the job itself once its flags are written.
             if (!stopping_) {
                 record_->Release();
@@ -196,8 +194,7 @@ CommandLine JobV3::GetCommand() const {
     return *command_;
 }
 
-void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath,
-                       unsigned generation) {
+void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath) {
     std::ofstream log;
     if (!logPath.empty()) {
         log.open(logPath, std::ios::app);
@@ -257,15 +254,6 @@ void JobV3::RunEncoder(const CommandLine& command, const std::string& logPath,
     }
     if (log.is_open()) {
         log << "\n---Command execute completed. \n";
-    }
-    {
-        std::lock_guard<std::mutex> lock(runningMutex_);
-        if (runGeneration_ == generation) {
-            checking_ = true;
-        }
-    }
-    if (onRunEvent_) {
-        onRunEvent_();
     }
     Conclude(runner, lastLines, errorLines);
 }

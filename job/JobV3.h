@@ -55,11 +55,8 @@ public:
     double GetSpeed() const { return speed_ / 1000.0; }
 
     bool IsRunning() const { return running_; }
-    // Running and not yet past the encoder: a run whose output is being checked leaves
-    // the processor to the next job.
-    bool IsEncoding() const { return running_ && !checking_; }
-    // Called from the worker when the encoder has ended and again when the run has ended,
-    // so that a scheduler can act at once. Set before the first run.
+    // Called from the worker when a run has ended, so that a scheduler can act at once.
+    // Set before the first run.
     void SetOnRunEvent(std::function<void()> notify) { onRunEvent_ = std::move(notify); }
     bool IsQueued() const { return queued_; }
     bool IsCompleted() const { return completed_; }
@@ -99,7 +96,7 @@ private:
     // it can.
     std::string WhyNotRunnable() const;
     CommandLine GetCommand() const;
-    void RunEncoder(const CommandLine& command, const std::string& logPath, unsigned generation);
+    void RunEncoder(const CommandLine& command, const std::string& logPath);
     void Conclude(Util::QtCmdRunner& runner, std::deque<std::string>& lastLines,
                   const std::deque<std::string>& errorLines);
     // The run ends without a usable output; the job counts as stopped and keeps the reason
@@ -122,7 +119,6 @@ private:
     std::atomic<bool> completed_{false};
     std::atomic<bool> cmdGenerated_{false};
     std::atomic<bool> running_{false};
-    std::atomic<bool> checking_{false};
     std::atomic<bool> queued_{false};
     std::atomic<bool> stopped_{false};
     std::atomic<bool> deleted_{false};
