@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build, the program and the tests need
 # and this machine does not have yet. Safe to run again: present packages are skipped.
+# With --fuzz, also what scripts/fuzz.sh needs.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,11 @@ packages=(
     xvfb xauth imagemagick
     procps
 )
+# clang with libFuzzer and the sanitizer runtimes, and llvm-symbolizer for readable stacks.
+fuzz_packages=(clang libclang-rt-dev llvm)
+if [ "${1:-}" = --fuzz ]; then
+    packages+=("${fuzz_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
