@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Batch speed of the job queue: `tranzio-cli convert` of a batch against the same encoder
-# commands run one after another, alternating in one run. Prints medians and the ratio.
+# commands run one after another, and two at a time, alternating in one run. Prints the
+# medians and the ratios to one after another.
 #
 #   benchmarks/queue-batch.sh [KIND] [ROUNDS]
 #     KIND: ten480p (ten 3 s 640x480 clips, default), one1080p (one 10 s 1920x1080 clip),
@@ -39,21 +40,31 @@ commands() {
 now() { date +%s.%N; }
 engine=()
 direct=()
+pairs=()
 for round in $(seq 1 "$rounds"); do
-    for side in $(( round % 2 )) $(( (round + 1) % 2 )); do
+    for side in $(( round % 3 )) $(( (round + 1) % 3 )) $(( (round + 2) % 3 )); do
         out=$work/out-$round-$side
         rm -rf "$out" "$HOME"/*; mkdir -p "$out"
         if [ "$side" -eq 0 ]; then
             start=$(now)
             "$cli" convert --quality 95 --output-dir "$out" "${clips[@]}" >/dev/null 2>&1
             engine+=("$(awk -v a="$(now)" -v b="$start" 'BEGIN { printf "%.3f", a - b }')")
-        else
+        elif [ "$side" -eq 1 ]; then
             script=$(commands "$out")
             start=$(now)
             while IFS= read -r line; do
                 eval "$line -loglevel error" </dev/null
             done <<< "$script"
             direct+=("$(awk -v a="$(now)" -v b="$start" 'BEGIN { printf "%.3f", a - b }')")
+        else
+            mkdir -p "$work/cmds"; rm -f "$work"/cmds/*
+            n=0
+            while IFS= read -r line; do
+                n=$((n + 1)); printf '%s -loglevel error\n' "$line" > "$work/cmds/$(printf %04d $n)"
+            done <<< "$(commands "$out")"
+            start=$(now)
+            printf '%s\n' "$work"/cmds/* | xargs -P 2 -n 1 sh -c 'sh "$0" </dev/null'
+            pairs+=("$(awk -v a="$(now)" -v b="$start" 'BEGIN { printf "%.3f", a - b }')")
         fi
     done
 done
@@ -61,8 +72,11 @@ done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 e=$(median "${engine[@]}")
 d=$(median "${direct[@]}")
+p=$(median "${pairs[@]}")
 echo "kind=$kind rounds=$rounds clips=${#clips[@]}"
-echo "engine:  ${engine[*]}"
-echo "direct:  ${direct[*]}"
-awk -v e="$e" -v d="$d" -v n="${#clips[@]}" 'BEGIN {
-    printf "median engine %.3f s, direct %.3f s, ratio %.3f, fixed cost per job %.3f s\n", e, d, e / d, (e - d) / n }'
+echo "engine:          ${engine[*]}"
+echo "one after other: ${direct[*]}"
+echo "two at a time:   ${pairs[*]}"
+awk -v e="$e" -v d="$d" -v p="$p" -v n="${#clips[@]}" 'BEGIN {
+    printf "median engine %.3f s, one after another %.3f s, two at a time %.3f s\n", e, d, p
+    printf "engine ratio %.3f, two-at-a-time ratio %.3f, engine cost per job %.3f s\n", e / d, p / d, (e - d) / n }'

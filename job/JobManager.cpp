@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
+#include <thread>
 
 #include "Util/InputFile.h"
 #include "Util/LogUtil.h"
 #include "Util/MediaInfo.h"
+#include "Util/MediaNumbers.h"
 #include "Util/OSUtil.h"
 #include "Util/SimpleJson.h"
 #include "Util/StringUtil.h"
@@ -284,6 +286,37 @@ int JobManager::GetExeJobCount() {
 }
 
 bool JobManager::WaitForJobEvent(int ms) { return jobEvents_->Wait(ms); }
+
+bool JobManager::SmallJobsFitBeside() {
+    const auto small = [](const JobPtr& job) {
+        const std::string& input = job->GetRecord()->GetInputFile();
+        // Only inputs probed already count: no probe runs here.
+        std::lock_guard<std::mutex> lock(MediaInfo::CacheMutex());
+        const auto found = MediaInfo::Cache().find(input);
+        if (found == MediaInfo::Cache().end()) {
+            return false;
+        }
+        const auto width = found->second.find("Width");
+        const int pixels = width == found->second.end() ? 0 : MediaNumbers::Size(width->second);
+        return pixels > 0 && pixels < 1000;
+    };
+    int running = 0;
+    bool nextSeen = false;
+    for (const JobPtr& job : AccessRunningJobs("get")) {
+        if (job->IsRunning()) {
+            ++running;
+            if (!small(job)) {
+                return false;
+            }
+        } else if (job->IsQueued() && !nextSeen) {
+            nextSeen = true;
+            if (!small(job)) {
+                return false;
+            }
+        }
+    }
+    return nextSeen && running < static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 void JobManager::ProbeNextQueuedInput() {
     for (const JobPtr& job : AccessRunningJobs("get")) {

@@ -71,6 +71,11 @@ public:
     int GetQueueJobCount();
     int GetRunningListCount();
     void StartNextQueuedJob();
+    // True when the next queued job may start beside the running ones whatever the load:
+    // all of them are small (below 1000 pixels wide, whose encoder leaves much of the
+    // processor idle) and fewer run than the machine has cores. Measured: ten 3 s 480p clips
+    // take 0.79 of the time two at a time.
+    bool SmallJobsFitBeside();
     // Probes the input of the next queued job not probed yet, so that it starts without
     // waiting for its probe (inputs that are no readable file are left to the run).
     void ProbeNextQueuedInput();

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include <memory>
+#include <thread>
 
 #include "Util/CpuLoadMeter.h"
 #include "job/JobManager.h"
@@ -38,10 +39,21 @@ void UpdateGUIThread::PublishAndSchedule() {
     const int load = cpuLoad_();
     if (manager_.GetQueueJobCount() > 0) {
         std::cout << "UpdateGUIThread::run,calling queue job." << std::endl;
+        bool started = false;
         if (manager_.GetExeJobCount() == 0 || load < 80) {
             manager_.StartNextQueuedJob();
-            // The next reading starts now: a job beside this one waits for a cycle that
-            // shows the load with this one encoding.
+            started = true;
+        }
+        // Small jobs fill the cores at once; bounded, as a job may refuse to start.
+        for (unsigned i = 0; i < std::thread::hardware_concurrency() &&
+                             manager_.GetQueueJobCount() > 0 && manager_.SmallJobsFitBeside();
+             ++i) {
+            manager_.StartNextQueuedJob();
+            started = true;
+        }
+        if (started) {
+            // The next reading starts now: a job beside these waits for a cycle that shows
+            // the load with them encoding.
             cpuLoad_();
         }
         manager_.ProbeNextQueuedInput();

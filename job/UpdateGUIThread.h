@@ -7,7 +7,8 @@ class JobManager;
 
 // About once a second publishes the progress of the jobs in runningjobs, and starts the
 // next queued job: at once when no job is encoding, beside running ones while the processor
-// has room (load below 80 % over the cycle before). A job's run ending wakes it at once, so
+// has room (load below 80 % over the cycle before) or when the jobs are small
+// (JobManager::SmallJobsFitBeside). A job's run ending wakes it at once, so
 // a finished job is reported and the next one started without a pause. Runs
 // until interruption is requested (the window never asks; tools and tests do).
 class UpdateGUIThread final : public QThread {

@@ -101,6 +101,23 @@ private:
     bool drawn_ = false;
 };
 
+// The publisher, running from construction to destruction, on every way out.
+class RunningPublisher final {
+public:
+    explicit RunningPublisher(JobManager& manager) : publisher_(manager) { publisher_.start(); }
+    ~RunningPublisher() { Stop(); }
+    void Stop() {
+        publisher_.requestInterruption();
+        publisher_.wait();
+    }
+    RunningPublisher(const RunningPublisher&) = delete;
+    RunningPublisher& operator=(const RunningPublisher&) = delete;
+    UpdateGUIThread* get() { return &publisher_; }
+
+private:
+    UpdateGUIThread publisher_;
+};
+
 // Byte for byte: the name given may not be UTF-8.
 std::string Absolute(const std::string& path) {
     std::error_code error;
@@ -135,6 +152,9 @@ int Convert(const std::vector<std::string>& words) {
 
     JobManager& manager = JobManager::Instance();
     JobManager::RecoverAbandonedJobs();
+    // Started first: queued jobs start beside the running one while the other files are
+    // still being checked.
+    RunningPublisher publisher(manager);
     std::vector<std::pair<JobManager::JobPtr, std::string>> jobs;
     bool refused = false;
     for (const std::string& file : args.positional) {
@@ -168,13 +188,16 @@ int Convert(const std::vector<std::string>& words) {
 
     ProgressDisplay display(out, jobs);
     display.Show();
-    UpdateGUIThread publisher(manager);
-    QObject::connect(&publisher, &UpdateGUIThread::signal_transcode_progress_update, [&] {
+    const auto showAndQuitWhenDone = [&] {
         display.Show();
         if (manager.GetRunningListCount() == 0) {
             QCoreApplication::quit();
         }
-    });
+    };
+    QObject::connect(publisher.get(), &UpdateGUIThread::signal_transcode_progress_update,
+                     showAndQuitWhenDone);
+    // Every job may have been reported before the connection was made.
+    QTimer::singleShot(0, showAndQuitWhenDone);
     QTimer interruptCheck;
     QObject::connect(&interruptCheck, &QTimer::timeout, [&] {
         if (!interrupted) {
@@ -187,10 +210,8 @@ int Convert(const std::vector<std::string>& words) {
         QCoreApplication::quit();
     });
     interruptCheck.start(100);
-    publisher.start();
     QCoreApplication::exec();
-    publisher.requestInterruption();
-    publisher.wait();
+    publisher.Stop();
     manager.SaveUnsavedJobs();
 
     const auto any = [&jobs](bool (JobV3::*state)() const) {

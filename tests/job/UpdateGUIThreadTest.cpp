@@ -3,7 +3,12 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
+#include <thread>
+#include <vector>
+
+#include "Util/MediaInfo.h"
 
 #include "job/JobManager.h"
 #include "job/UpdateGUIThread.h"
@@ -124,6 +129,37 @@ TEST_F(PublisherWakeTest, ABusyMachineKeepsAFurtherJobWaitingBesideARunningOne) 
     QThread::msleep(500);
     EXPECT_TRUE(running->IsRunning());
     EXPECT_TRUE(queued->IsQueued());
+}
+
+// Small encodes leave much of the processor idle: they run side by side (one per core)
+// whatever the load says, and the batch still completes in order.
+TEST_F(PublisherWakeTest, SmallJobsRunSideBySideEvenOnABusyMachine) {
+    if (std::thread::hardware_concurrency() < 2) {
+        GTEST_SKIP() << "one core: nothing runs side by side";
+    }
+    load = 100;
+    QTemporaryDir out;
+    const std::string clip = MediaFactory::Make("av.mp4");
+    std::vector<JobManager::JobPtr> jobs;
+    for (int i = 0; i < 4; ++i) {
+        MediaInfo::GetMediaInfo(clip);  // as the add-file checks leave it
+        jobs.push_back(manager.AddJob(JobFixtures::NewRecord(
+            clip, (out.path() + "/s" + QString::number(i) + ".mp4").toStdString())));
+    }
+    waking.start();
+    int most = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (manager.GetRunningListCount() > 0 && timer.elapsed() < 60000) {
+        most = std::max(most, static_cast<int>(std::count_if(
+                                  jobs.begin(), jobs.end(), [](const auto& job) { return job->IsRunning(); })));
+        QThread::usleep(500);
+    }
+    EXPECT_GE(most, 2) << "the small jobs ran one at a time";
+    EXPECT_LE(most, static_cast<int>(std::thread::hardware_concurrency()));
+    for (const auto& job : jobs) {
+        EXPECT_TRUE(job->IsCompleted());
+    }
 }
 
 }  // namespace
