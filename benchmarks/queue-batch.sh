@@ -77,6 +77,13 @@ echo "kind=$kind rounds=$rounds clips=${#clips[@]}"
 echo "engine:          ${engine[*]}"
 echo "one after other: ${direct[*]}"
 echo "two at a time:   ${pairs[*]}"
+# Each round's sides ran back to back: the median of the rounds' own ratios is steadier on a
+# machine whose speed drifts.
+ratios=()
+for i in "${!engine[@]}"; do
+    ratios+=("$(awk -v e="${engine[$i]}" -v d="${direct[$i]}" 'BEGIN { printf "%.3f", e / d }')")
+done
+echo "per-round engine ratios: ${ratios[*]} (median $(median "${ratios[@]}"))"
 awk -v e="$e" -v d="$d" -v p="$p" -v n="${#clips[@]}" 'BEGIN {
     printf "median engine %.3f s, one after another %.3f s, two at a time %.3f s\n", e, d, p
     printf "engine ratio %.3f, two-at-a-time ratio %.3f, engine cost per job %.3f s\n", e / d, p / d, (e - d) / n }'
