@@ -326,12 +326,7 @@ private slots:
         ModalDriver user;
         QString shown;
         user.Ignore("WaitingLoadingFile")
-            .Then([&](QWidget* dialog) {
-                auto* files = qobject_cast<QFileDialog*>(dialog);
-                files->setDirectory(file.absolutePath());
-                files->findChild<QLineEdit*>("fileNameEdit")->setText(file.fileName());
-                static_cast<QDialog*>(files)->accept();
-            })
+            .Then(ChooseFile(file.absolutePath(), file.fileName()))
             .Then([&](QWidget* box) {
                 shown = qobject_cast<QMessageBox*>(box)->text();
                 qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
@@ -367,12 +362,7 @@ private slots:
         ModalDriver user;
         QString shown;
         user.Ignore("WaitingLoadingFile")
-            .Then([&](QWidget* dialog) {
-                auto* files = qobject_cast<QFileDialog*>(dialog);
-                files->setDirectory(QString::fromStdString(folder));
-                files->findChild<QLineEdit*>("fileNameEdit")->setText("holiday\uFFFD.mp4");
-                static_cast<QDialog*>(files)->accept();
-            })
+            .Then(ChooseFile(QString::fromStdString(folder), "holiday\uFFFD.mp4"))
             .Then([&](QWidget* next) {
                 if (auto* box = qobject_cast<QMessageBox*>(next)) {
                     shown = box->text();
@@ -399,12 +389,7 @@ private slots:
         const QFileInfo file(QString::fromStdString(MediaFactory::CopyAs("long.mp4", "escape.mp4")));
         Widget& w = Open();
         ModalDriver user;
-        user.Then([&](QWidget* dialog) {
-                auto* files = qobject_cast<QFileDialog*>(dialog);
-                files->setDirectory(file.absolutePath());
-                files->findChild<QLineEdit*>("fileNameEdit")->setText(file.fileName());
-                static_cast<QDialog*>(files)->accept();
-            })
+        user.Then(ChooseFile(file.absolutePath(), file.fileName()))
             .Then([](QWidget* loading) {
                 // Pressed at once, most likely while the probe still runs.
                 if (QString(loading->metaObject()->className()) == "WaitingLoadingFile") {

@@ -1,6 +1,8 @@
 #include "support/WindowDriver.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
 #include <QtTest>
@@ -46,6 +48,18 @@ std::string Record(const std::string& input, bool completed, bool stopped, bool 
     if (stopped) record->SetIsStopped(true);
     if (deleted) record->SetIsDeleted(true);
     return record->GetJobID();
+}
+
+ModalDriver::Handler ChooseFile(const QString& folder, const QString& name) {
+    return [folder, name](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY(files);
+        files->setDirectory(folder);
+        auto* nameField = files->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(nameField);
+        nameField->setText(name);
+        static_cast<QDialog*>(files)->accept();
+    };
 }
 
 QStringList MenuEntries(QMenu* menu) {

@@ -26,6 +26,8 @@ void Click(QWidget* parent, const QString& text);
 // A record on disk with the given flags; returns its id.
 std::string Record(const std::string& input, bool completed, bool stopped, bool deleted,
                    const std::string& output = "/out/x_output.mp4");
+// Answers the add dialog as a user does: opens the folder and types the name.
+ModalDriver::Handler ChooseFile(const QString& folder, const QString& name);
 // The entries of a job menu as "text" or "(text)" when disabled.
 QStringList MenuEntries(QMenu* menu);
 QPoint CellCenter(QTableWidget* table, int row);
