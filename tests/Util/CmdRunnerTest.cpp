@@ -111,7 +111,8 @@ TEST(CmdUtilTest, EndlessOutputEndsTheToolAtTheLimit) {
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(lines.empty()) << endless;
     }
-    EXPECT_LT(PeakMib() - before, 256) << "MiB taken by endless output";
+    // Unbounded, these write gigabytes before their time is up; the sanitizers add their own.
+    EXPECT_LT(PeakMib() - before, 1024) << "MiB taken by endless output";
 }
 
 TEST(CmdUtilTest, OverlongLinesKeepTheirBeginning) {
