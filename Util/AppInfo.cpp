@@ -1,6 +1,9 @@
 #include "Util/AppInfo.h"
 
 #include <QString>
+#include <cstdlib>
+
+#include "Deployment.h"
 
 namespace AppInfo {
 
@@ -16,9 +19,14 @@ std::string WindowTitle() { return DisplayName() + " " + Version() + " - 支持�
 
 namespace Backend {
 
-std::string BaseUrl() { return "https://backend.tranzio.app/TranzioBackend/v1"; }
+std::string BaseUrl() {
+    if (const char* url = std::getenv("TRANZIO_BACKEND_URL")) {
+        return url;
+    }
+    return TRANZIO_DEPLOY_BACKEND_URL;
+}
 
-std::string Token() { return "3f0a5c1e-7b2d-4e9a-8c61-0d4b2f7e9a13"; }
+std::string Token() { return TRANZIO_DEPLOY_BACKEND_TOKEN; }
 
 std::string EndpointGetSSC() { return "getSSC"; }
 
@@ -27,6 +35,18 @@ std::string EndpointAppStart() { return "p_app_start"; }
 std::string EndpointAppLogs() { return "p_app_logs"; }
 
 }  // namespace Backend
+
+namespace Deployment {
+
+std::string LoginSite() { return TRANZIO_DEPLOY_LOGIN_SITE; }
+
+std::string SupportEmail() { return TRANZIO_DEPLOY_SUPPORT_EMAIL; }
+
+std::string SupportQQ() { return TRANZIO_DEPLOY_SUPPORT_QQ; }
+
+std::string SupportWechat() { return TRANZIO_DEPLOY_SUPPORT_WECHAT; }
+
+}  // namespace Deployment
 
 namespace DataFiles {
 

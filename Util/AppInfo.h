@@ -13,12 +13,22 @@ std::string WindowTitle();
 
 // The backend service and the names of the data files kept in the workspace.
 namespace Backend {
+// The deployment's base URL, or TRANZIO_BACKEND_URL when that is set (even to ""). Empty
+// means that this program talks to no backend.
 std::string BaseUrl();
 std::string Token();
 std::string EndpointGetSSC();
 std::string EndpointAppStart();
 std::string EndpointAppLogs();
 }  // namespace Backend
+
+// Defaults of this deployment for what the backend may configure.
+namespace Deployment {
+std::string LoginSite();
+std::string SupportEmail();
+std::string SupportQQ();
+std::string SupportWechat();
+}  // namespace Deployment
 
 namespace DataFiles {
 std::string UserId();          // "uid.dat"

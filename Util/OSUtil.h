@@ -52,6 +52,17 @@ public:
     static std::string GetFileMd5(const std::string& path);
     static std::string GetStringMd5(const std::string& text);
 
+    // Machine identity and facts for the backend reports (Util/OSUtilMachine.cpp).
+    static std::string GetEthernetMac();
+    static std::string GetWirelessMac();
+    // The Ethernet address, or the wireless one when that is empty.
+    static std::string GetMacAddress();
+    // Drops every ":" and "-" and reads the rest as a signed 64-bit hexadecimal number;
+    // "0" for a text that is empty, not hexadecimal or out of that range.
+    static std::string HexTextToDecimal(const std::string& text);
+    static std::string GetOSName();
+    static std::string GetCpuArch();
+
 #ifdef _WIN32
     static std::vector<char> getAllDriverLetters();
     static std::int64_t getDriveFreeSpace(const std::string& driveRoot);

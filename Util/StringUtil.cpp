@@ -182,8 +182,25 @@ std::string StringUtil::Truncate2(double value) {
 }
 
 bool StringUtil::IsValidVersion(const std::string& version) {
-    const auto pieces = Split(version, '.');
-    return pieces.size() == 2 || pieces.size() == 3;
+    // Two or three groups of digits joined by dots and nothing else: a version becomes part
+    // of a file name, so "../x" or "1. 2" must not pass.
+    const std::size_t kLongestGroup = 9;
+    std::size_t groups = 1;
+    std::size_t groupLength = 0;
+    for (const char c : version) {
+        if (c == '.') {
+            if (groupLength == 0) {
+                return false;
+            }
+            ++groups;
+            groupLength = 0;
+        } else if (c >= '0' && c <= '9' && groupLength < kLongestGroup) {
+            ++groupLength;
+        } else {
+            return false;
+        }
+    }
+    return groupLength > 0 && (groups == 2 || groups == 3);
 }
 
 int StringUtil::CompareVersion(const std::string& first, const std::string& second) {

@@ -51,6 +51,7 @@ public:
     // Cuts (does not round) the value as written to two decimals: 1.239 gives "1.23".
     static std::string Truncate2(double value);
 
+    // Two or three groups of at most nine digits joined by dots ("1.2", "1.10.3").
     static bool IsValidVersion(const std::string& version);
     // 1 when first > second, -1 when smaller, 0 when the first three pieces are equal.
     static int CompareVersion(const std::string& first, const std::string& second);

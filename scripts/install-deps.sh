@@ -13,6 +13,7 @@ packages=(
     fonts-noto-cjk
     xvfb xauth imagemagick
     procps
+    libcpp-httplib-dev libsqlite3-dev sqlite3 openssl makeself
 )
 # clang with libFuzzer and the sanitizer runtimes, and llvm-symbolizer for readable stacks.
 fuzz_packages=(clang libclang-rt-dev llvm)

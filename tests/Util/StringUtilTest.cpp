@@ -173,6 +173,11 @@ TEST(StringUtilVersion, ValidityAndOrder) {
     EXPECT_TRUE(StringUtil::IsValidVersion("1.2.3"));
     EXPECT_FALSE(StringUtil::IsValidVersion("1"));
     EXPECT_FALSE(StringUtil::IsValidVersion("1.2.3.4"));
+    // A version becomes part of an installer's file name: only digits and dots pass.
+    for (const char* bad : {"../../x", "../1.2", "1..2", ".1.2", "1.2.", "1.2/3", "1. 2",
+                            "1.2a", "-1.2", "1.2\n", "", "1234567890.1"}) {
+        EXPECT_FALSE(StringUtil::IsValidVersion(bad)) << bad;
+    }
 
     EXPECT_EQ(StringUtil::CompareVersion("1.2", "1.2.0"), 0);
     EXPECT_EQ(StringUtil::CompareVersion("1.10", "1.9"), 1);
