@@ -47,7 +47,7 @@ void ShutdownLogging() { google::ShutdownGoogleLogging(); }
 
 void InitLogging() {
     const std::string logDir = Workspace::AppLogsDir();
-    crashMarkerPath = OSUtil::JoinPath(logDir, "dump.log");
+    crashMarkerPath = LogUtil::CrashMarkerPath();
     FLAGS_log_dir = logDir;
     FLAGS_max_log_size = 100;
     FLAGS_stop_logging_if_full_disk = true;
@@ -96,6 +96,10 @@ void LogUtil::EchoToStderr(bool echo) {
 }
 
 int LogUtil::ExpireDays() { return AppInfo::DebugMode() ? 1 : 90; }
+
+std::string LogUtil::CrashMarkerPath() {
+    return OSUtil::JoinPath(Workspace::AppLogsDir(), "dump.log");
+}
 
 void LogUtil::DeleteExpiredLogs() {
     const int days = ExpireDays();

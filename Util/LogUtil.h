@@ -14,6 +14,8 @@ public:
     // (90 days, 1 day in debug mode).
     static void DeleteExpiredLogs();
     static int ExpireDays();
+    // "dump.log" in "applogs": present after a crash, until the next start has reported it.
+    static std::string CrashMarkerPath();
     // Whether messages are copied to standard error (on by default); command-line tools
     // turn it off, before other threads log, to keep their terminal output readable.
     static void EchoToStderr(bool echo);

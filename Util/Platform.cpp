@@ -75,6 +75,24 @@ const std::string& ExecutableSuffix() {
     return suffix;
 }
 
+const std::string& InstallerSuffix() {
+#ifdef Q_OS_WIN
+    static const std::string suffix = ".exe";
+#else
+    static const std::string suffix = ".run";
+#endif
+    return suffix;
+}
+
+bool MakeExecutable(const std::string& path) {
+#ifdef Q_OS_WIN
+    return QFileInfo::exists(QString::fromStdString(path));
+#else
+    struct stat state = {};
+    return ::stat(path.c_str(), &state) == 0 && ::chmod(path.c_str(), state.st_mode | S_IXUSR) == 0;
+#endif
+}
+
 std::string ExecutableDir() {
     if (QCoreApplication::instance() != nullptr) {
         return ToNative(QCoreApplication::applicationDirPath());

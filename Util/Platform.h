@@ -19,6 +19,13 @@ std::filesystem::path FsPath(const std::string& path);
 // Suffix of executable files: ".exe" on Windows, empty elsewhere.
 const std::string& ExecutableSuffix();
 
+// Suffix of an installer of this program: ".exe" on Windows, ".run" elsewhere.
+const std::string& InstallerSuffix();
+
+// Lets the owner run the file (a downloaded installer); true on Windows, where the suffix
+// decides.
+bool MakeExecutable(const std::string& path);
+
 // Folder of the running executable, native separators, UTF-8, no trailing separator.
 std::string ExecutableDir();
 

@@ -10,6 +10,7 @@
 #include "Util/StopSignals.h"
 #include "app/Widget.h"
 #include "job/JobManager.h"
+#include "server/HttpClient.h"
 
 namespace {
 const int kExitAfterSecondStopRequest = 130;
@@ -50,5 +51,9 @@ int RunTranzio() {
     Widget window;
     window.show();
     WatchStopRequests(window);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A backend that does not answer must not hold the program: the window waits for its
+    // background operation when it goes away.
+    HttpClient::AbortTransfers(true);
+    return status;
 }

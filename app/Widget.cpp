@@ -32,6 +32,7 @@
 #include "app/PreconditionCheck.h"
 #include "job/JobManager.h"
 #include "job/UpdateGUIThread.h"
+#include "server/ServerLog.h"
 
 namespace {
 
@@ -89,10 +90,16 @@ Widget::Widget(QWidget* parent, JobManager* manager)
     foreignTimer_->start();
 
     precondition_check();
+    check_new_version();
+    if (!quitting_) {
+        backgroundOperation_ = ServerLog::background_operation_new_thread();
+    }
     keepAwake_ = std::make_unique<KeepAwake>();
 }
 
 Widget::~Widget() {
+    // Its transfers end at once when the program has aborted them (see RunTranzio).
+    backgroundOperation_.waitForFinished();
     // The publisher uses the job manager, which must outlive it; it ends within a moment.
     progressThread_->requestInterruption();
     progressThread_->wait();
@@ -512,7 +519,7 @@ void Widget::OnJobFinished() {
 }
 
 void Widget::closeEvent(QCloseEvent* event) {
-    if (manager_.GetRunningListCount() == 0) {
+    if (quitting_ || manager_.GetRunningListCount() == 0) {
         event->accept();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QWidget>
 #include <memory>
 #include <set>
@@ -33,6 +34,9 @@ public:
     // Tells the user, once per missing item, when the encoder tools next to the program are
     // missing. Never stops the program.
     void precondition_check();
+    // Offers an installer of a newer version that an earlier start downloaded; on "安装"
+    // starts it and quits, on "退出" quits.
+    void check_new_version();
 
     void relocateGUI();
     void place_lbMenu(int w, int h, bool create);
@@ -111,6 +115,9 @@ private:
     // After a job ended (completed or failed): the power-off question when asked for.
     void OnJobFinished();
     void UIOp_JobFailed(const std::string& jobId);
+    // Hides the window and ends the program once the event loop runs; running jobs stop
+    // (and resume at the next start).
+    void QuitSoon();
     // The row's tool tip tells why the job's last run failed (none when it did not).
     void ShowFailReason(const JobFile& record);
 
@@ -142,5 +149,6 @@ private:
     QTimer* syncTimer_ = nullptr;     // gathers a burst of folder changes into one sync
     QTimer* foreignTimer_ = nullptr;  // follows jobs that other processes run
     std::set<std::string> foreignBusy_;  // rows showing a job another process runs
-    bool quitting_ = false;              // a termination request is being answered
+    bool quitting_ = false;  // a termination request or an update is ending the program
+    QFuture<void> backgroundOperation_;  // the backend exchanges of this start
 };

@@ -14,6 +14,7 @@ packages=(
     xvfb xauth imagemagick
     procps
     libcpp-httplib-dev libsqlite3-dev sqlite3 openssl makeself
+    desktop-file-utils librsvg2-bin
 )
 # clang with libFuzzer and the sanitizer runtimes, and llvm-symbolizer for readable stacks.
 fuzz_packages=(clang libclang-rt-dev llvm)

@@ -1,0 +1,205 @@
+#include "server/ServerLog.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "Util/AppInfo.h"
+#include "Util/DeviceId.h"
+#include "Util/LogUtil.h"
+#include "Util/MachineFacts.h"
+#include "Util/OSUtil.h"
+#include "Util/SimpleJson.h"
+#include "Util/StringUtil.h"
+#include "server/BackendRequest.h"
+#include "server/CaiHongLogin.h"
+#include "server/HttpClient.h"
+#include "server/LoginState.h"
+
+namespace {
+
+void Info(const std::string& text) { LogUtil::Info(text); }
+
+// Appended to a log line only in a debug build: addresses, bodies and configuration
+// values stay out of users' logs.
+std::string DebugOnly(const std::string& text) { return AppInfo::DebugMode() ? text : ""; }
+
+// A response as a log line takes it: control characters escaped, at most a few lines long.
+std::string ForLog(const std::string& response) {
+    const std::size_t kMaxLogged = 2000;
+    const bool cut = response.size() > kMaxLogged;
+    return StringUtil::EscapeControls(cut ? response.substr(0, kMaxLogged) : response) +
+           (cut ? "..." : "");
+}
+
+// True (after one log line) when this program talks to no backend.
+bool NoBackend(const std::string& who) {
+    if (!Backend::BaseUrl().empty()) {
+        return false;
+    }
+    Info(who + ", no backend address, nothing is sent.");
+    return true;
+}
+
+using Setter = void (*)(const std::string&);
+
+struct ConfiguredSetting {
+    const char* member;
+    Setter store;
+};
+
+const ConfiguredSetting kSettings[] = {
+    {"login_site", &CaiHongLogin::SetLoginSite},
+    {"login_appid", &CaiHongLogin::SetLoginAppId},
+    {"login_appkey", &CaiHongLogin::SetLoginAppKey},
+    {"login_redirect_url", &CaiHongLogin::SetLoginRedirectUrl},
+    {"support_email", &CaiHongLogin::SetSupportEmail},
+    {"support_QQ", &CaiHongLogin::SetSupportQQ},
+    {"support_wechat", &CaiHongLogin::SetSupportWechat},
+};
+
+void ReportPreviousCrash() {
+    const std::string marker = LogUtil::CrashMarkerPath();
+    if (!OSUtil::FileExists(marker)) {
+        return;
+    }
+    ServerLog::AppLogs("info", "App crashed in previous start.");
+    OSUtil::RemoveFile(marker);
+}
+
+}  // namespace
+
+QFuture<void> ServerLog::background_operation_new_thread() {
+    Info("ServerLog::background_operation_new_thread, begin.");
+    QFuture<void> future = QtConcurrent::run(&ServerLog::background_operation);
+    Info("ServerLog::background_operation_new_thread, end.");
+    return future;
+}
+
+void ServerLog::background_operation() {
+    Info("ServerLog::background_operation, begin.");
+    GetDeviceID();
+    const Config config = GetSSC();
+    ApplySSC(config);
+    AppStart();
+    ReportPreviousCrash();
+    Try_Download_Latest(config);
+    LogUtil::DeleteExpiredLogs();
+    Info("ServerLog::background_operation, end.");
+}
+
+ServerLog::Config ServerLog::GetSSC() {
+    const std::string endpoint = BackendRequest::EndpointUrl(Backend::EndpointGetSSC());
+    if (NoBackend("ServerLog::GetSSC")) {
+        return {};
+    }
+    const RequestStamp stamp = BackendRequest::StampNow();
+    const std::string url = endpoint + "?CTime=" + stamp.ctime + "&Token=" + stamp.token +
+                            "&DeviceID=" + GetDeviceID();
+    Info("ServerLog::GetSSC, full_url:" + DebugOnly(url));
+    int curlCode = -2;
+    int httpCode = -2;
+    std::string response;
+    HttpGet(url, curlCode, httpCode, response);
+    Info("ServerLog::GetSSC, ret_curl_code:" + std::to_string(curlCode) +
+         ",ret_http_code:" + std::to_string(httpCode) + DebugOnly(",ret_response:" + ForLog(response)));
+    if (curlCode != 0 || httpCode != 200) {
+        Info("ServerLog::GetSSC, curl_code is not 0 or http_code is not 200, GetSSC failed!");
+        return {};
+    }
+    if (!SimpleJson::IsValid(response)) {
+        Info("ServerLog::GetSSC, http response is not json format, GetSSC failed!");
+        return {};
+    }
+    return SimpleJson::ToMap(response);
+}
+
+void ServerLog::ApplySSC(Config config) {
+    if (config.empty()) {
+        Info("ServerLog::ApplySSC, ssc is empty, exit ApplySSC.");
+        return;
+    }
+    if (config.count("code") == 0) {
+        Info("ServerLog::ApplySSC, no code field in ssc, exit ApplySSC.");
+        return;
+    }
+    if (config["code"] != "success") {
+        Info("ServerLog::ApplySSC, ssc get failed with error:" + config["msg"]);
+        return;
+    }
+    for (const ConfiguredSetting& setting : kSettings) {
+        const auto found = config.find(setting.member);
+        if (found == config.end()) {
+            continue;
+        }
+        const std::string value = StringUtil::Trim(found->second);
+        setting.store(value);
+        Info(std::string("ServerLog::ApplySSC, ") + setting.member + ":" + DebugOnly(value));
+    }
+}
+
+void ServerLog::AppStart() {
+    const std::string url = BackendRequest::EndpointUrl(Backend::EndpointAppStart());
+    if (NoBackend("ServerLog::AppStart")) {
+        return;
+    }
+    Info("ServerLog::AppStart, begin,url:" + DebugOnly(url));
+    const std::string deviceId = GetDeviceID();
+    const std::string userId = LoginState::UserId();
+    const std::string version = AppInfo::Version();
+    const std::string arch = OSUtil::GetCpuArch();
+    const std::string os = OSUtil::GetOSName();
+    const std::string cpu = GetCpuName();
+    const std::string cores = GetCpuCoreCount();
+    const std::string logicalCores = GetCpuLogicalCoreCount();
+    const RequestStamp stamp = BackendRequest::StampNow();
+    const std::string body = BackendRequest::JsonBody({{"CTime", stamp.ctime},
+                                                       {"DeviceID", deviceId},
+                                                       {"UserID", userId},
+                                                       {"Version", version},
+                                                       {"Arch", arch},
+                                                       {"OS", os},
+                                                       {"CPU", cpu},
+                                                       {"CPUCore", cores},
+                                                       {"CPULogicCore", logicalCores},
+                                                       {"Token", stamp.token}});
+    Info("ServerLog::AppStart,json_data:" + DebugOnly(body));
+    int curlCode = -2;
+    int httpCode = -2;
+    std::string response;
+    HttpPostJson(url, body, curlCode, httpCode, response);
+    Info("ServerLog::AppStart,ret_curl_code:" + std::to_string(curlCode) +
+         ",ret_http_code:" + std::to_string(httpCode) + ",response:" + ForLog(response));
+}
+
+void ServerLog::AppLogs(const std::string& logType, const std::string& message) {
+    const std::string url = BackendRequest::EndpointUrl(Backend::EndpointAppLogs());
+    if (NoBackend("ServerLog::AppLogs")) {
+        return;
+    }
+    Info("ServerLog::AppLogs, begin,log_type:" + logType + ",message:" + ForLog(message) +
+         ",url:" + DebugOnly(url));
+    const std::string deviceId = GetDeviceID();
+    const std::string userId = LoginState::UserId();
+    const RequestStamp stamp = BackendRequest::StampNow();
+    const std::string body = BackendRequest::JsonBody({{"CTime", stamp.ctime},
+                                                       {"DeviceID", deviceId},
+                                                       {"UserID", userId},
+                                                       {"Version", AppInfo::Version()},
+                                                       {"LogType", logType},
+                                                       {"Message", message},
+                                                       {"Token", stamp.token}});
+    Info("ServerLog::AppLogs,json_data:" + DebugOnly(body));
+    int curlCode = -2;
+    int httpCode = -2;
+    std::string response;
+    HttpPostJson(url, body, curlCode, httpCode, response);
+    Info("ServerLog::AppLogs,ret_curl_code:" + std::to_string(curlCode) +
+         ",ret_http_code:" + std::to_string(httpCode) + ",response:" + ForLog(response));
+}
+
+QFuture<void> ServerLog::AppLogs_new_thread(const std::string& logType,
+                                            const std::string& message) {
+    Info("ServerLog::AppLogs_new_thread, begin.");
+    QFuture<void> future = QtConcurrent::run(&ServerLog::AppLogs, logType, message);
+    Info("ServerLog::AppLogs_new_thread, end.");
+    return future;
+}
