@@ -138,23 +138,25 @@ TEST(BackendCheckTest, ConfigValuesBecomeText) {
         R"({"login_site":"https://l","force":true,"md5":12,"ratio":1.5,"off":false,"code":"x"})",
         error);
     ASSERT_TRUE(values) << error;
-    const TranzioBackend::ConfigValues expected = {
-        {"login_site", "https://l"}, {"force", "true"}, {"md5", "12"}, {"ratio", "1.5"},
-        {"off", "false"}};
+    const TranzioBackend::ConfigValues expected = {{"login_site", "https://l"},
+                                                   {"force", "true"},
+                                                   {"md5", "12"},
+                                                   {"ratio", "1.5"},
+                                                   {"off", "false"}};
     EXPECT_EQ(*values, expected);
 
-    for (const char* invalid : {"", "[]", "\"text\"", "{\"a\":null}", "{\"a\":[1]}",
-                                "{\"a\":{\"b\":\"c\"}}", "{\"a\":\"1\",\"a\":\"2\"}", "{\"a\":",
-                                "{\"a\":\"\xff\"}"}) {
+    for (const char* invalid :
+         {"", "[]", "\"text\"", "{\"a\":null}", "{\"a\":[1]}", "{\"a\":{\"b\":\"c\"}}",
+          "{\"a\":\"1\",\"a\":\"2\"}", "{\"a\":", "{\"a\":\"\xff\"}"}) {
         EXPECT_FALSE(TranzioBackend::ParseConfig(invalid, error)) << invalid;
         EXPECT_FALSE(error.empty()) << invalid;
     }
 }
 
 TEST(BackendCheckTest, CommandLine) {
-    const std::vector<std::string> full = {"--listen", "127.0.0.1:8443", "--cert", "c.pem",
-                                           "--key", "k.pem", "--config", "b.json",
-                                           "--db", "r.sqlite", "--files", "dir"};
+    const std::vector<std::string> full = {"--listen", "127.0.0.1:8443", "--cert",   "c.pem",
+                                           "--key",    "k.pem",          "--config", "b.json",
+                                           "--db",     "r.sqlite",       "--files",  "dir"};
     const auto parse = [](std::vector<std::string> arguments, std::string& error) {
         std::vector<const char*> argv;
         for (const std::string& argument : arguments) {
@@ -260,8 +262,9 @@ Fields AppStartFields(const std::string& ctime, const std::string& deviceId = "6
 }
 
 Fields AppLogsFields(const std::string& ctime, const std::string& message) {
-    return {{"CTime", ctime}, {"DeviceID", "66325070876919"}, {"UserID", "init"},
-            {"Version", "1.1"}, {"LogType", "info"}, {"Message", message},
+    return {{"CTime", ctime},         {"DeviceID", "66325070876919"},
+            {"UserID", "init"},       {"Version", "1.1"},
+            {"LogType", "info"},      {"Message", message},
             {"Token", TokenOf(ctime)}};
 }
 
@@ -293,12 +296,20 @@ class BackendServerTest : public ::testing::Test {
 protected:
     void SetUp() override { backend_ = StartBackend(kConfig); }
 
+    // Every server stops cleanly on SIGTERM; a sanitizer's finding shows here too.
+    static void ExpectCleanStop(BackendProcess& backend) {
+        EXPECT_EQ(backend.Stop(), 0) << backend.Log();
+        EXPECT_EQ(backend.Log().find("runtime error"), std::string::npos) << backend.Log();
+    }
+
+    void TearDown() override { ExpectCleanStop(*backend_); }
+
     std::unique_ptr<BackendProcess> StartBackend(const std::string& config, int window = 300) {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        auto backend = std::make_unique<BackendProcess>(
-            TestEnvironment::Folder().toStdString() + "/" + test->name() + "-" +
-                std::to_string(++started_),
-            config, window);
+        auto backend =
+            std::make_unique<BackendProcess>(TestEnvironment::Folder().toStdString() + "/" +
+                                                 test->name() + "-" + std::to_string(++started_),
+                                             config, window);
         EXPECT_TRUE(backend->Started()) << backend->Log();
         return backend;
     }
@@ -357,14 +368,10 @@ protected:
 
 TEST_F(BackendServerTest, GetSscAnswersTheConfigurationAsStrings) {
     const std::map<std::string, std::string> expected = {
-        {"code", "success"},
-        {"login_site", "https://login.example.test"},
-        {"login_appid", "101"},
-        {"support_email", "help@example.test"},
-        {"latest_version", "1.2"},
-        {"download_url", "https://example.test/tranzio-1.2.run"},
-        {"md5", "12345"},
-        {"force", "true"}};
+        {"code", "success"},       {"login_site", "https://login.example.test"},
+        {"login_appid", "101"},    {"support_email", "help@example.test"},
+        {"latest_version", "1.2"}, {"download_url", "https://example.test/tranzio-1.2.run"},
+        {"md5", "12345"},          {"force", "true"}};
     EXPECT_EQ(SscAnswer(), expected);
 }
 
@@ -410,8 +417,9 @@ TEST_F(BackendServerTest, ReportsAreStoredExactly) {
     result = Post("p_app_logs", JsonObject(AppLogsFields(ctime, message)));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200) << result->body;
-    const auto logs = backend_->Query("SELECT log_type, message, length(CAST(message AS BLOB)), "
-                                      "received_utc FROM app_logs");
+    const auto logs = backend_->Query(
+        "SELECT log_type, message, length(CAST(message AS BLOB)), "
+        "received_utc FROM app_logs");
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0][0], "info");
     EXPECT_EQ(logs[0][1], message);
@@ -427,7 +435,6 @@ TEST_F(BackendServerTest, ReportsAreStoredExactly) {
     const std::string log = backend_->Log();
     EXPECT_NE(log.find("POST /TranzioBackend/v1/p_app_logs 200"), std::string::npos) << log;
     EXPECT_EQ(log.find(TokenOf(ctime)), std::string::npos) << log;
-    EXPECT_EQ(backend_->Stop(), 0) << backend_->Log();
 }
 
 TEST_F(BackendServerTest, ClockReadingsOfOtherTimeZonesAreAccepted) {
@@ -464,16 +471,13 @@ TEST_F(BackendServerTest, RefusedReportsStoreNothing) {
         {"a string", "p_app_logs", "\"report\"", 400, "bad_request"},
         {"text after the object", "p_app_start", JsonObject(start) + " x", 400, "bad_request"},
         {"missing field", "p_app_start", JsonObject(Without(start, "CPU")), 400, "bad_request"},
-        {"missing Token", "p_app_start", JsonObject(Without(start, "Token")), 400,
-         "bad_request"},
+        {"missing Token", "p_app_start", JsonObject(Without(start, "Token")), 400, "bad_request"},
         {"missing Message", "p_app_logs", JsonObject(Without(AppLogsFields(now, "m"), "Message")),
          400, "bad_request"},
         {"number field", "p_app_start",
-         "{\"CPUCore\":2," + JsonObject(Without(start, "CPUCore")).substr(1), 400,
-         "bad_request"},
+         "{\"CPUCore\":2," + JsonObject(Without(start, "CPUCore")).substr(1), 400, "bad_request"},
         {"null field", "p_app_start",
-         "{\"UserID\":null," + JsonObject(Without(start, "UserID")).substr(1), 400,
-         "bad_request"},
+         "{\"UserID\":null," + JsonObject(Without(start, "UserID")).substr(1), 400, "bad_request"},
         {"field too long", "p_app_start",
          JsonObject(With(start, "DeviceID", std::string(4097, 'd'))), 400, "bad_request"},
         {"invalid UTF-8", "p_app_start", JsonObject(With(start, "OS", "Linux \xC3\x28")), 400,
@@ -481,8 +485,8 @@ TEST_F(BackendServerTest, RefusedReportsStoreNothing) {
         {"nested thirty thousand deep", "p_app_start",
          std::string(30000, '[') + std::string(30000, ']'), 400, "bad_request"},
         {"CTime no date", "p_app_start",
-         JsonObject(With(With(start, "CTime", "20241345_000000"), "Token",
-                         TokenOf("20241345_000000"))),
+         JsonObject(
+             With(With(start, "CTime", "20241345_000000"), "Token", TokenOf("20241345_000000"))),
          400, "bad_request"},
         {"wrong Token", "p_app_start", JsonObject(With(start, "Token", TokenOf(stale))), 403,
          "token_invalid"},
@@ -490,8 +494,7 @@ TEST_F(BackendServerTest, RefusedReportsStoreNothing) {
          JsonObject(With(AppLogsFields(now, "m"), "Token", lowerToken)), 403, "token_invalid"},
         {"digest of the CTime alone", "p_app_start",
          JsonObject(With(start, "Token", OSUtil::GetStringMd5(now))), 403, "token_invalid"},
-        {"CTime 15 h ahead", "p_app_start", JsonObject(AppStartFields(stale)), 403,
-         "ctime_stale"},
+        {"CTime 15 h ahead", "p_app_start", JsonObject(AppStartFields(stale)), 403, "ctime_stale"},
         {"CTime 13 h behind", "p_app_logs", JsonObject(AppLogsFields(CTimeAhead(-13 * kHour), "m")),
          403, "ctime_stale"},
         {"oversized body", "p_app_logs",
@@ -528,8 +531,7 @@ TEST_F(BackendServerTest, GetSscChecksItsParameters) {
         {"no CTime", "Token=" + token + "&DeviceID=1", 400, "bad_request"},
         {"no Token", "CTime=" + now + "&DeviceID=1", 400, "bad_request"},
         {"no DeviceID", "CTime=" + now + "&Token=" + token, 400, "bad_request"},
-        {"CTime no date", "CTime=now&Token=" + TokenOf("now") + "&DeviceID=1", 400,
-         "bad_request"},
+        {"CTime no date", "CTime=now&Token=" + TokenOf("now") + "&DeviceID=1", 400, "bad_request"},
         {"wrong Token", "CTime=" + now + "&Token=" + TokenOf(stale) + "&DeviceID=1", 403,
          "token_invalid"},
         {"stale CTime", "CTime=" + stale + "&Token=" + TokenOf(stale) + "&DeviceID=1", 403,
@@ -554,6 +556,7 @@ TEST_F(BackendServerTest, TheWindowBoundsClockReadingsBetweenZones) {
                                                  .c_str());
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200) << result->body;
+    ExpectCleanStop(*wide);
 }
 
 TEST_F(BackendServerTest, FilesAreServedFromTheirFolderAlone) {
@@ -578,16 +581,14 @@ TEST_F(BackendServerTest, FilesAreServedFromTheirFolderAlone) {
     EXPECT_EQ(download->status, 200);
     EXPECT_TRUE(download->body == installer) << download->body.size();
 
-    for (const char* path : {"/TranzioBackend/v1/files/../reports.sqlite",
-                             "/TranzioBackend/v1/files/..%2Freports.sqlite",
-                             "/TranzioBackend/v1/files/%2e%2e/reports.sqlite",
-                             "/TranzioBackend/v1/files/%2E%2E%2Fbackend.json",
-                             "/TranzioBackend/v1/files/..",
-                             "/TranzioBackend/v1/files/sub",
-                             "/TranzioBackend/v1/files/.hidden",
-                             "/TranzioBackend/v1/files/tranzio-1.2.run%00.txt",
-                             "/TranzioBackend/v1/files/",
-                             "/TranzioBackend/v1/files/missing.run"}) {
+    for (const char* path :
+         {"/TranzioBackend/v1/files/../reports.sqlite",
+          "/TranzioBackend/v1/files/..%2Freports.sqlite",
+          "/TranzioBackend/v1/files/%2e%2e/reports.sqlite",
+          "/TranzioBackend/v1/files/%2E%2E%2Fbackend.json", "/TranzioBackend/v1/files/..",
+          "/TranzioBackend/v1/files/sub", "/TranzioBackend/v1/files/.hidden",
+          "/TranzioBackend/v1/files/tranzio-1.2.run%00.txt", "/TranzioBackend/v1/files/",
+          "/TranzioBackend/v1/files/missing.run"}) {
         const auto result = client->Get(path);
         ASSERT_TRUE(result) << path;
         EXPECT_EQ(result->status, 404) << path;
@@ -606,13 +607,12 @@ TEST_F(BackendServerTest, ConcurrentReportsAreAllStored) {
             for (int i = 0; i < kReportsEach; ++i) {
                 const std::string id = std::to_string(t) + "-" + std::to_string(i);
                 const auto result =
-                    i % 2 == 0
-                        ? client->Post("/TranzioBackend/v1/p_app_start",
-                                       JsonObject(AppStartFields(CTimeAhead(0), id)),
-                                       "application/json")
-                        : client->Post("/TranzioBackend/v1/p_app_logs",
-                                       JsonObject(AppLogsFields(CTimeAhead(0), id)),
-                                       "application/json");
+                    i % 2 == 0 ? client->Post("/TranzioBackend/v1/p_app_start",
+                                              JsonObject(AppStartFields(CTimeAhead(0), id)),
+                                              "application/json")
+                               : client->Post("/TranzioBackend/v1/p_app_logs",
+                                              JsonObject(AppLogsFields(CTimeAhead(0), id)),
+                                              "application/json");
                 if (result && result->status == 200) {
                     ++answered;
                 }
@@ -645,8 +645,8 @@ TEST(BackendStartTest, BadStartsExitWithTwo) {
     QFile bad(folder + "/bad.json");
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly) && bad.write("{\"a\":") == 5);
     bad.close();
-    const QStringList common = {"--listen", "127.0.0.1:0", "--cert", folder + "/none.pem",
-                                "--key", folder + "/none.key", "--db", folder + "/r.sqlite"};
+    const QStringList common = {"--listen", "127.0.0.1:0",        "--cert", folder + "/none.pem",
+                                "--key",    folder + "/none.key", "--db",   folder + "/r.sqlite"};
     const struct {
         const char* what;
         const char* token;  // nullptr: unset

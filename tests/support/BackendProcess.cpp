@@ -28,6 +28,15 @@ bool WriteWhole(const QString& path, const std::string& text) {
                static_cast<qint64>(text.size());
 }
 
+// With its length: a value may hold NUL bytes.
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text != nullptr
+               ? std::string(text,
+                             static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+               : std::string();
+}
+
 }  // namespace
 
 BackendProcess::BackendProcess(const std::string& folder, const std::string& configJson,
@@ -47,15 +56,15 @@ BackendProcess::BackendProcess(const std::string& folder, const std::string& con
     process_.setProcessEnvironment(environment);
     // To a file: a pipe nobody drains would stop a busy server once it is full.
     process_.setStandardErrorFile(root + "/backend.log");
-    process_.start(TestEnvironment::BuiltProgram("tranzio-backend"),
-                   {"--listen", "127.0.0.1:0", "--cert",
-                    QString::fromStdString(certificates.certFile), "--key",
-                    QString::fromStdString(certificates.keyFile), "--config",
-                    root + "/backend.json", "--db", QString::fromStdString(DbFile()), "--files",
-                    QString::fromStdString(FilesDir()), "--ctime-window",
-                    QString::number(ctimeWindowSeconds)});
+    process_.start(
+        TestEnvironment::BuiltProgram("tranzio-backend"),
+        {"--listen", "127.0.0.1:0", "--cert", QString::fromStdString(certificates.certFile),
+         "--key", QString::fromStdString(certificates.keyFile), "--config", root + "/backend.json",
+         "--db", QString::fromStdString(DbFile()), "--files", QString::fromStdString(FilesDir()),
+         "--ctime-window", QString::number(ctimeWindowSeconds)});
 
-    const QRegularExpression listening("^tranzio-backend: listening on https://127\\.0\\.0\\.1:(\\d+)\\n");
+    const QRegularExpression listening(
+        "^tranzio-backend: listening on https://127\\.0\\.0\\.1:(\\d+)\\n");
     QByteArray output;
     QElapsedTimer timer;
     timer.start();
@@ -72,7 +81,9 @@ BackendProcess::BackendProcess(const std::string& folder, const std::string& con
               << "\nits log: " << Log() << std::endl;
 }
 
-BackendProcess::~BackendProcess() { Stop(); }
+BackendProcess::~BackendProcess() {
+    Stop();
+}
 
 std::string BackendProcess::BaseUrl() const {
     return "https://127.0.0.1:" + std::to_string(port_) + "/TranzioBackend/v1";
@@ -86,8 +97,8 @@ std::string BackendProcess::Log() const {
 void BackendProcess::WriteConfig(const std::string& json) {
     const QString path = QString::fromStdString(folder_) + "/backend.json";
     const QString next = path + ".next";
-    if (!WriteWhole(next, json) || ::rename(next.toLocal8Bit().constData(),
-                                            path.toLocal8Bit().constData()) != 0) {
+    if (!WriteWhole(next, json) ||
+        ::rename(next.toLocal8Bit().constData(), path.toLocal8Bit().constData()) != 0) {
         std::cerr << "cannot write " << path.toStdString() << std::endl;
     }
 }
@@ -108,12 +119,7 @@ std::vector<std::vector<std::string>> BackendProcess::Query(const std::string& s
         }
         std::vector<std::string> row;
         for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-            const auto* text =
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            row.emplace_back(text != nullptr ? std::string(text, static_cast<std::size_t>(
-                                                                     sqlite3_column_bytes(
-                                                                         statement, column)))
-                                             : std::string());
+            row.push_back(ColumnText(statement, column));
         }
         rows.push_back(std::move(row));
     }
