@@ -1,7 +1,9 @@
 #include "app/NewVersionDialog.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 #include "Util/AppInfo.h"
 
@@ -19,6 +21,14 @@ int ShowNewVersionDialog(QWidget* parent, const std::string& runningVersion,
     box.button(QMessageBox::Close)->setEnabled(!force);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
+    // Asked while the window is still being built: centre it on the screen, not over the
+    // window that is not there yet.
+    if (parent == nullptr || !parent->isVisible()) {
+        box.adjustSize();
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            box.move(screen->availableGeometry().center() - box.rect().center());
+        }
+    }
     switch (box.exec()) {
     case QMessageBox::Ok:
         return 1;

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <vector>
 #include <QTableWidget>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <iostream>
 
 #include "BenchmarkSupport.h"
@@ -19,6 +21,9 @@
 #include "Util/SimpleJson.h"
 #include "Util/Workspace.h"
 #include "app/Widget.h"
+#include "server/HttpClient.h"
+#include "support/BackendProcess.h"
+#include "support/StandInServer.h"
 #include "job/JobManager.h"
 #include "support/MediaFactory.h"
 #include "support/TestEnvironment.h"
@@ -54,6 +59,54 @@ void BM_StartupWithJobFiles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartupWithJobFiles)->Arg(0)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Start-up while the backend answers (0), refuses connections (1) or accepts them and never
+// answers (2): nothing the window shows may wait for it.
+void BM_StartupWithBackend(benchmark::State& state) {
+    WriteJobFiles(0);
+    QTemporaryDir folder(TestEnvironment::Folder() + "/backend-XXXXXX");
+    BackendProcess backend(folder.path().toStdString(), R"({"support_wechat": "wx"})");
+    BlackHoleServer blackHole;
+    const std::string urls[] = {backend.BaseUrl(), "https://127.0.0.1:1/TranzioBackend/v1",
+                                blackHole.Url() + "TranzioBackend/v1"};
+    setenv("TRANZIO_BACKEND_URL", urls[state.range(0)].c_str(), 1);
+    setenv("TRANZIO_CA_FILE", backend.CaFile().c_str(), 1);
+    long long starts = 0;
+    for (auto _ : state) {
+        ++starts;
+        HttpClient::AbortTransfers(false);
+        JobManager manager;
+        QElapsedTimer timer;
+        timer.start();
+        auto window = std::make_unique<Widget>(nullptr, &manager);
+        window->show();
+        QApplication::processEvents();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        if (state.range(0) == 0) {
+            // The answering backend gets the start-up report of every start.
+            const auto reports = [&backend] {
+                const auto rows = backend.Query("SELECT count(*) FROM app_start");
+                return rows.empty() ? 0 : std::stoll(rows[0][0]);
+            };
+            QElapsedTimer waited;
+            waited.start();
+            while (reports() < starts && waited.elapsed() < 10000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+        }
+        // As the program does at its end, so that the window need not wait for the backend.
+        HttpClient::AbortTransfers(true);
+        window.reset();
+        state.ResumeTiming();
+    }
+    HttpClient::AbortTransfers(false);
+    const auto rows = backend.Query("SELECT count(*) FROM app_start");
+    state.counters["reports_per_start"] = benchmark::Counter(
+        rows.empty() ? 0.0 : std::stod(rows[0][0]), benchmark::Counter::kAvgIterations);
+    setenv("TRANZIO_BACKEND_URL", "", 1);
+}
+BENCHMARK(BM_StartupWithBackend)->DenseRange(0, 2)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ProgressUpdate(benchmark::State& state) {
     WriteJobFiles(0);
