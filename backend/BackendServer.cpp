@@ -40,7 +40,9 @@ void Reply(Response& response, int status, const std::string& code, const std::s
     ReplyJson(response, status, {{"code", code}, {"msg", msg}});
 }
 
-void ReplySuccess(Response& response) { ReplyJson(response, 200, {{"code", "success"}}); }
+void ReplySuccess(Response& response) {
+    ReplyJson(response, 200, {{"code", "success"}});
+}
 
 // Answers a failed check and returns false; true when the request passed.
 bool Passes(const BackendContext& context, const std::string& ctime, const std::string& token,
@@ -67,8 +69,8 @@ void GetSsc(const BackendContext& context, const Request& request, Response& res
     for (const char* name : {"CTime", "Token", "DeviceID"}) {
         if (!request.has_param(name) ||
             request.get_param_value(name).size() > ReportKinds::kMaxFieldBytes) {
-            Reply(response, 400, "bad_request", std::string("parameter ") + name +
-                                                    " is missing or too long");
+            Reply(response, 400, "bad_request",
+                  std::string("parameter ") + name + " is missing or too long");
             return;
         }
     }
@@ -157,8 +159,8 @@ void InstallRoutes(httplib::Server& server, const BackendContext& context) {
         }
     });
     // httplib's own refusals (no route, body too large, unreadable request) get a JSON body too.
-    server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const Request&, Response& response) {
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const Request&, Response& response) {
             if (!response.body.empty()) {
                 return httplib::Server::HandlerResponse::Unhandled;
             }
@@ -166,18 +168,18 @@ void InstallRoutes(httplib::Server& server, const BackendContext& context) {
             Reply(response, response.status, code, msg);
             return httplib::Server::HandlerResponse::Handled;
         }));
-    server.set_exception_handler([](const Request& request, Response& response,
-                                    std::exception_ptr thrown) {
-        std::string what = "unknown exception";
-        try {
-            std::rethrow_exception(thrown);
-        } catch (const std::exception& exception) {
-            what = exception.what();
-        } catch (...) {
-        }
-        LogLine("handling " + Printable(request.path) + " failed: " + what);
-        Reply(response, 500, "server_error", "the request could not be handled");
-    });
+    server.set_exception_handler(
+        [](const Request& request, Response& response, std::exception_ptr thrown) {
+            std::string what = "unknown exception";
+            try {
+                std::rethrow_exception(thrown);
+            } catch (const std::exception& exception) {
+                what = exception.what();
+            } catch (...) {
+            }
+            LogLine("handling " + Printable(request.path) + " failed: " + what);
+            Reply(response, 500, "server_error", "the request could not be handled");
+        });
     // The path alone: the query holds the Token, which never reaches the log.
     server.set_logger([](const Request& request, const Response& response) {
         LogLine(request.remote_addr + " " + Printable(request.method) + " " +

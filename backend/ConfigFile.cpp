@@ -57,8 +57,8 @@ std::optional<ConfigValues> ParseConfig(const std::string& text, std::string& er
             continue;
         }
         if (member.value.IsString()) {
-            values.emplace_back(name, std::string(member.value.GetString(),
-                                                  member.value.GetStringLength()));
+            values.emplace_back(
+                name, std::string(member.value.GetString(), member.value.GetStringLength()));
         } else if (member.value.IsNumber() || member.value.IsBool()) {
             values.emplace_back(name, JsonText(member.value));
         } else {

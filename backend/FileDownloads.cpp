@@ -38,7 +38,8 @@ bool ServeFile(const std::string& folder, const std::string& name, httplib::Resp
         return false;
     }
     // Non-blocking: opening a FIFO placed in the folder must not hang the worker.
-    const int fd = ::open((folder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd =
+        ::open((folder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }

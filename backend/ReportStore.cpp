@@ -82,8 +82,8 @@ bool BindText(sqlite3_stmt* statement, int index, const std::string& text) {
 
 std::unique_ptr<ReportStore> ReportStore::Open(const std::string& path, std::string& error) {
     sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int opened =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     // The store owns the handle from here on, even a failed one, which must be closed too.
     std::unique_ptr<ReportStore> store(new ReportStore(db));
     if (opened != SQLITE_OK) {
@@ -94,8 +94,7 @@ std::unique_ptr<ReportStore> ReportStore::Open(const std::string& path, std::str
         error = path + ": " + sqlite3_errmsg(db);
         return nullptr;
     }
-    if (!UseWriteAheadLog(db, error) ||
-        !Exec(db, CreateTableSql(ReportKinds::AppStart()), error) ||
+    if (!UseWriteAheadLog(db, error) || !Exec(db, CreateTableSql(ReportKinds::AppStart()), error) ||
         !Exec(db, CreateTableSql(ReportKinds::AppLogs()), error) ||
         !store->Prepare(ReportKinds::AppStart(), error) ||
         !store->Prepare(ReportKinds::AppLogs(), error)) {
@@ -117,8 +116,8 @@ ReportStore::~ReportStore() {
 bool ReportStore::Prepare(const ReportKind& kind, std::string& error) {
     sqlite3_stmt* statement = nullptr;
     const std::string sql = InsertSql(kind);
-    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+        SQLITE_OK) {
         error = sql + ": " + sqlite3_errmsg(db_);
         return false;
     }

@@ -16,7 +16,9 @@ constexpr std::int64_t kWestmostOffset = -12 * 3600;
 constexpr std::int64_t kEastmostOffset = 14 * 3600;
 constexpr std::int64_t kOffsetStep = 15 * 60;
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -87,8 +89,7 @@ std::optional<std::int64_t> ParseCTime(const std::string& ctime) {
 
 bool CTimeFresh(std::int64_t ctimeAsUtc, std::int64_t nowUtc, std::int64_t windowSeconds) {
     // A clock in the zone UTC+offset reads nowUtc + offset.
-    for (std::int64_t offset = kWestmostOffset; offset <= kEastmostOffset;
-         offset += kOffsetStep) {
+    for (std::int64_t offset = kWestmostOffset; offset <= kEastmostOffset; offset += kOffsetStep) {
         if (std::llabs(ctimeAsUtc - (nowUtc + offset)) <= windowSeconds) {
             return true;
         }

@@ -68,7 +68,8 @@ std::string UrlHost(const std::string& host) {
 
 int main(int argc, char** argv) {
     std::string error;
-    const std::optional<BackendOptions> options = TranzioBackend::ParseBackendOptions(argc - 1, argv + 1, error);
+    const std::optional<BackendOptions> options =
+        TranzioBackend::ParseBackendOptions(argc - 1, argv + 1, error);
     if (!options) {
         return Refuse(error + " (see --help)");
     }
@@ -78,8 +79,9 @@ int main(int argc, char** argv) {
     }
     const char* token = std::getenv("TRANZIO_BACKEND_TOKEN");
     if (token == nullptr || *token == '\0') {
-        return Refuse("TRANZIO_BACKEND_TOKEN is not set: it must hold the access token built "
-                      "into the desktop program");
+        return Refuse(
+            "TRANZIO_BACKEND_TOKEN is not set: it must hold the access token built "
+            "into the desktop program");
     }
     ConfigFile config(options->configFile);
     if (!config.Load(error)) {
@@ -114,8 +116,7 @@ int main(int argc, char** argv) {
         port = -1;
     }
     if (port < 0 || !server.WidenBacklog()) {
-        LogLine("cannot listen on " + UrlHost(options->host) + ":" +
-                std::to_string(options->port));
+        LogLine("cannot listen on " + UrlHost(options->host) + ":" + std::to_string(options->port));
         return kExitListenFailed;
     }
     std::cout << "tranzio-backend: listening on https://" << UrlHost(options->host) << ":" << port

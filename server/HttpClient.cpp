@@ -239,10 +239,12 @@ void HttpClient::AbortTransfers(bool abort) {
     transfersAborted.store(abort);
 }
 
-void HttpClient::Get(const std::string& url, int& curlCode, int& httpCode, std::string& response) {
+namespace {
+
+// Get and PostJson: the body kept in memory, within the bound.
+void TransferToMemory(const std::string& url, TransferOptions options, bool useCaBundle,
+                      int& curlCode, int& httpCode, std::string& response) {
     std::string body;
-    TransferOptions options;
-    options.timeoutSeconds = kGetTimeoutSeconds;
     options.writer = KeepBoundedBody;
     options.writeTarget = &body;
     const TransferResult result = Transfer(url, options, useCaBundle);
@@ -251,19 +253,21 @@ void HttpClient::Get(const std::string& url, int& curlCode, int& httpCode, std::
     response = ResponseText(result.curlCode, body);
 }
 
+}  // namespace
+
+void HttpClient::Get(const std::string& url, int& curlCode, int& httpCode, std::string& response) {
+    TransferOptions options;
+    options.timeoutSeconds = kGetTimeoutSeconds;
+    TransferToMemory(url, options, useCaBundle, curlCode, httpCode, response);
+}
+
 void HttpClient::PostJson(const std::string& url, const std::string& json, int& curlCode,
                           int& httpCode, std::string& response) {
-    std::string body;
     TransferOptions options;
     options.followsRedirects = false;
     options.timeoutSeconds = kPostTimeoutSeconds;
     options.postBody = &json;
-    options.writer = KeepBoundedBody;
-    options.writeTarget = &body;
-    const TransferResult result = Transfer(url, options, useCaBundle);
-    curlCode = result.curlCode;
-    httpCode = result.httpCode;
-    response = ResponseText(result.curlCode, body);
+    TransferToMemory(url, options, useCaBundle, curlCode, httpCode, response);
 }
 
 void HttpClient::DownloadFile(const std::string& url, const std::string& path, int& curlCode,

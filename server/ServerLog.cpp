@@ -56,6 +56,17 @@ const ConfiguredSetting kSettings[] = {
     {"support_wechat", &CaiHongLogin::SetSupportWechat},
 };
 
+// Sends one report; who names the caller in the log lines.
+void Post(const std::string& who, const std::string& url, const std::string& body) {
+    Info(who + ",json_data:" + DebugOnly(body));
+    int curlCode = -2;
+    int httpCode = -2;
+    std::string response;
+    HttpPostJson(url, body, curlCode, httpCode, response);
+    Info(who + ",ret_curl_code:" + std::to_string(curlCode) + ",ret_http_code:" +
+         std::to_string(httpCode) + ",response:" + ForLog(response));
+}
+
 void ReportPreviousCrash() {
     const std::string marker = LogUtil::CrashMarkerPath();
     if (!OSUtil::FileExists(marker)) {
@@ -161,13 +172,7 @@ void ServerLog::AppStart() {
                                                        {"CPUCore", cores},
                                                        {"CPULogicCore", logicalCores},
                                                        {"Token", stamp.token}});
-    Info("ServerLog::AppStart,json_data:" + DebugOnly(body));
-    int curlCode = -2;
-    int httpCode = -2;
-    std::string response;
-    HttpPostJson(url, body, curlCode, httpCode, response);
-    Info("ServerLog::AppStart,ret_curl_code:" + std::to_string(curlCode) +
-         ",ret_http_code:" + std::to_string(httpCode) + ",response:" + ForLog(response));
+    Post("ServerLog::AppStart", url, body);
 }
 
 void ServerLog::AppLogs(const std::string& logType, const std::string& message) {
@@ -187,13 +192,7 @@ void ServerLog::AppLogs(const std::string& logType, const std::string& message) 
                                                        {"LogType", logType},
                                                        {"Message", message},
                                                        {"Token", stamp.token}});
-    Info("ServerLog::AppLogs,json_data:" + DebugOnly(body));
-    int curlCode = -2;
-    int httpCode = -2;
-    std::string response;
-    HttpPostJson(url, body, curlCode, httpCode, response);
-    Info("ServerLog::AppLogs,ret_curl_code:" + std::to_string(curlCode) +
-         ",ret_http_code:" + std::to_string(httpCode) + ",response:" + ForLog(response));
+    Post("ServerLog::AppLogs", url, body);
 }
 
 QFuture<void> ServerLog::AppLogs_new_thread(const std::string& logType,

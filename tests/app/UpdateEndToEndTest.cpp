@@ -17,6 +17,7 @@
 #include "support/BackendProcess.h"
 #include "support/ModalDriver.h"
 #include "support/TestEnvironment.h"
+#include "support/Waiting.h"
 #include "support/WindowDriver.h"
 
 namespace {
@@ -45,15 +46,6 @@ bool InstallerRuns(const QString& installer) {
     return pgrep.waitForFinished(5000) && pgrep.exitCode() == 0;
 }
 
-bool EventLoopEnds() {
-    bool timedOut = false;
-    QTimer::singleShot(10000, [&timedOut] {
-        timedOut = true;
-        QCoreApplication::quit();
-    });
-    QCoreApplication::exec();
-    return !timedOut;
-}
 
 }  // namespace
 
@@ -102,7 +94,7 @@ private slots:
         Widget window;
         window.show();
         QCOMPARE(question, QString("当前版本:1.1, 己下载新版本:1.2\n是否安装新版本?"));
-        QVERIFY(EventLoopEnds());
+        QVERIFY(EventLoopEnds(10000));
         QVERIFY(!window.isVisible());
         const QString installed = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) +
                                   "/tranzio-app/current/Tranzio";

@@ -16,6 +16,7 @@
 #include "server/InstallerFiles.h"
 #include "support/ModalDriver.h"
 #include "support/TestEnvironment.h"
+#include "support/Waiting.h"
 #include "support/WindowDriver.h"
 
 namespace {
@@ -35,17 +36,6 @@ void WriteInstaller(const std::string& version, const QString& mark) {
     QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
 }
 
-// Runs the application's event loop as the program does after the window's construction:
-// true when something ends it within a few seconds.
-bool EventLoopEnds() {
-    bool timedOut = false;
-    QTimer::singleShot(5000, [&timedOut] {
-        timedOut = true;
-        QCoreApplication::quit();
-    });
-    QCoreApplication::exec();
-    return !timedOut;
-}
 
 }  // namespace
 
@@ -118,7 +108,7 @@ private slots:
             QCOMPARE(notNow, notNowEnabled);
         }
         if (quits) {
-            QVERIFY(EventLoopEnds());
+            QVERIFY(EventLoopEnds(5000));
             QVERIFY(!window.isVisible());
         } else {
             QTest::qWait(300);
@@ -137,7 +127,7 @@ private slots:
         driver.Then([](QWidget* box) { WindowDriver::Click(box, "安装"); });
         Widget window;
         window.show();
-        QVERIFY(EventLoopEnds());
+        QVERIFY(EventLoopEnds(5000));
         QVERIFY(!window.isVisible());
         // Started without arguments.
         QTRY_COMPARE(QString::fromStdString(TxtUtil::ReadAll(mark.toStdString())), QString("0\n"));

@@ -294,7 +294,10 @@ std::string Code(const httplib::Result& result) {
 
 class BackendServerTest : public ::testing::Test {
 protected:
-    void SetUp() override { backend_ = StartBackend(kConfig); }
+    void SetUp() override {
+        backend_ = StartBackend(kConfig);
+        ASSERT_TRUE(backend_->Started());
+    }
 
     // Every server stops cleanly on SIGTERM; a sanitizer's finding shows here too.
     static void ExpectCleanStop(BackendProcess& backend) {

@@ -20,6 +20,8 @@ namespace {
 // Generous: under the sanitizers the server starts slowly.
 constexpr int kStartTimeoutMs = 30000;
 constexpr int kStopTimeoutMs = 30000;
+// The server may hold a write lock for a moment.
+constexpr int kBusyTimeoutMs = 5000;
 
 bool WriteWhole(const QString& path, const std::string& text) {
     QFile file(path);
@@ -108,20 +110,17 @@ std::vector<std::vector<std::string>> BackendProcess::Query(const std::string& s
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
     int result = sqlite3_open_v2(DbFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (result == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
+    if (result == SQLITE_OK && sqlite3_busy_timeout(db, kBusyTimeoutMs) == SQLITE_OK) {
         result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
     }
-    while (result == SQLITE_OK || result == SQLITE_ROW) {
-        result = sqlite3_step(statement);
-        if (result != SQLITE_ROW) {
-            break;
+    if (result == SQLITE_OK) {
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                row.push_back(ColumnText(statement, column));
+            }
+            rows.push_back(std::move(row));
         }
-        std::vector<std::string> row;
-        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-            row.push_back(ColumnText(statement, column));
-        }
-        rows.push_back(std::move(row));
     }
     if (result != SQLITE_DONE) {
         std::cerr << "query " << sql << " failed: " << sqlite3_errmsg(db) << std::endl;
