@@ -10,7 +10,7 @@
 #include "backend/ReportBody.h"
 #include "backend/ReportKinds.h"
 #include "backend/RequestCheck.h"
-#include "backend/ServerLog.h"
+#include "backend/LogLine.h"
 
 namespace TranzioBackend {
 

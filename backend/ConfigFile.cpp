@@ -9,7 +9,7 @@
 #include <fstream>
 #include <set>
 
-#include "backend/ServerLog.h"
+#include "backend/LogLine.h"
 
 namespace TranzioBackend {
 

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "backend/ServerLog.h"
+#include "backend/LogLine.h"
 
 namespace TranzioBackend {
 

@@ -15,7 +15,7 @@
 #include "backend/BackendServer.h"
 #include "backend/ConfigFile.h"
 #include "backend/ReportStore.h"
-#include "backend/ServerLog.h"
+#include "backend/LogLine.h"
 
 using TranzioBackend::BackendContext;
 using TranzioBackend::BackendOptions;

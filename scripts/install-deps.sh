@@ -6,14 +6,14 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qtbase5-dev libqt5svg5-dev qttranslations5-l10n
+    qtbase5-dev libqt5svg5-dev qttranslations5-l10n libxcb1-dev
     libgoogle-glog-dev libcurl4-openssl-dev rapidjson-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     ffmpeg
     fonts-noto-cjk
     xvfb xauth imagemagick
     procps
-    libcpp-httplib-dev libsqlite3-dev sqlite3 openssl makeself
+    libcpp-httplib-dev libssl-dev libsqlite3-dev sqlite3 openssl makeself
     desktop-file-utils librsvg2-bin
 )
 # clang with libFuzzer and the sanitizer runtimes, and llvm-symbolizer for readable stacks.

@@ -1,4 +1,4 @@
-#include "backend/ServerLog.h"
+#include "backend/LogLine.h"
 
 #include <cstdio>
 
