@@ -40,6 +40,10 @@ namespace Deployment {
 
 std::string LoginSite() { return TRANZIO_DEPLOY_LOGIN_SITE; }
 
+std::string LoginBrand() { return TRANZIO_DEPLOY_LOGIN_BRAND; }
+
+std::string WechatAuthHost() { return TRANZIO_DEPLOY_WECHAT_AUTH_HOST; }
+
 std::string SupportEmail() { return TRANZIO_DEPLOY_SUPPORT_EMAIL; }
 
 std::string SupportQQ() { return TRANZIO_DEPLOY_SUPPORT_QQ; }

@@ -25,6 +25,8 @@ std::string EndpointAppLogs();
 // Defaults of this deployment for what the backend may configure.
 namespace Deployment {
 std::string LoginSite();
+std::string LoginBrand();      // names the default sign-in service to users
+std::string WechatAuthHost();  // host of WeChat's authorisation page
 std::string SupportEmail();
 std::string SupportQQ();
 std::string SupportWechat();

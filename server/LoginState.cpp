@@ -1,14 +1,24 @@
 #include "server/LoginState.h"
 
+#include <atomic>
+
 #include "server/LockedString.h"
 
 namespace {
+
+std::atomic<bool> loggedIn{false};
+
 LockedString& UserIdValue() {
     static LockedString value("init");
     return value;
 }
+
 }  // namespace
 
-std::string LoginState::UserId() { return UserIdValue().Get(); }
+bool LoginState::IsLoggedIn() { return loggedIn.load(); }
 
-void LoginState::SetUserId(const std::string& userId) { UserIdValue().Set(userId); }
+void LoginState::SetLoggedIn(bool value) { loggedIn.store(value); }
+
+std::string LoginState::GetUserID() { return UserIdValue().Get(); }
+
+void LoginState::SetUserID(const std::string& userId) { UserIdValue().Set(userId); }

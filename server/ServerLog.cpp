@@ -154,7 +154,7 @@ void ServerLog::AppStart() {
     }
     Info("ServerLog::AppStart, begin,url:" + DebugOnly(url));
     const std::string deviceId = GetDeviceID();
-    const std::string userId = LoginState::UserId();
+    const std::string userId = LoginState::GetUserID();
     const std::string version = AppInfo::Version();
     const std::string arch = OSUtil::GetCpuArch();
     const std::string os = OSUtil::GetOSName();
@@ -183,7 +183,7 @@ void ServerLog::AppLogs(const std::string& logType, const std::string& message) 
     Info("ServerLog::AppLogs, begin,log_type:" + logType + ",message:" + ForLog(message) +
          ",url:" + DebugOnly(url));
     const std::string deviceId = GetDeviceID();
-    const std::string userId = LoginState::UserId();
+    const std::string userId = LoginState::GetUserID();
     const RequestStamp stamp = BackendRequest::StampNow();
     const std::string body = BackendRequest::JsonBody({{"CTime", stamp.ctime},
                                                        {"DeviceID", deviceId},

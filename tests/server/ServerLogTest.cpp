@@ -22,37 +22,13 @@
 #include "server/ServerLog.h"
 #include "support/BackendProcess.h"
 #include "support/ConsoleCapture.h"
+#include "support/LogWatch.h"
 #include "support/StandInServer.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
 const char* const kBackendPath = "/TranzioBackend/v1";
-
-// Everything the program logged so far.
-std::string LogText() {
-    LogUtil::Flush();
-    const QDir folder(QString::fromStdString(Workspace::AppLogsDir()));
-    std::string text;
-    for (const QString& name : folder.entryList({"TZ*.log"}, QDir::Files, QDir::Name)) {
-        QFile file(folder.filePath(name));
-        if (file.open(QIODevice::ReadOnly)) {
-            text += file.readAll().toStdString();
-        }
-    }
-    return text;
-}
-
-// What the program logs from its creation on.
-class LogWatch final {
-public:
-    LogWatch() : from_(LogText().size()) {}
-    std::string Text() const { return LogText().substr(from_); }
-    bool Has(const std::string& line) const { return Text().find(line) != std::string::npos; }
-
-private:
-    std::size_t from_;
-};
 
 void SetBackend(const std::string& baseUrl, const std::string& caFile) {
     setenv("TRANZIO_BACKEND_URL", baseUrl.c_str(), 1);
