@@ -1,7 +1,9 @@
 #include "app/CountDownMsgBox.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "Util/AppInfo.h"
 
@@ -14,9 +16,27 @@ CountDownMsgBox::CountDownMsgBox(const QString& title, const QString& text, Icon
 }
 
 void CountDownMsgBox::showEvent(QShowEvent* event) {
+    KeepWidestWidth();
     QMessageBox::showEvent(event);
     Tick();
     timer_.start();
+}
+
+void CountDownMsgBox::KeepWidestWidth() {
+    // QMessageBox fits itself to its text whenever the text changes; a label at least as wide
+    // as the widest text keeps it from shrinking.
+    auto* label = findChild<QLabel*>("qt_msgbox_label");
+    if (label == nullptr) {
+        return;
+    }
+    const QString shown = label->text();
+    int widest = 0;
+    for (int count = 0; count <= kFirstCount; ++count) {
+        label->setText(template_.arg(count));
+        widest = std::max(widest, label->sizeHint().width());
+    }
+    label->setText(shown);
+    label->setMinimumWidth(widest);
 }
 
 void CountDownMsgBox::Tick() {

@@ -19,7 +19,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    int countdown_ = 61;
+    // The box keeps the width of its widest text while the number shrinks.
+    void KeepWidestWidth();
+
+    static constexpr int kFirstCount = 60;
+    int countdown_ = kFirstCount + 1;
     QString template_;
     QTimer timer_;
 };

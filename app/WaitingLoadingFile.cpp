@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "Util/MediaInfo.h"
+#include "app/AnimationDialog.h"
 #include "app/AppResources.h"
 
 WaitingLoadingFile::WaitingLoadingFile(QWidget* parent, const std::string& inputFile)
@@ -17,9 +18,8 @@ WaitingLoadingFile::WaitingLoadingFile(QWidget* parent, const std::string& input
     label_gif_->setGeometry(40, 50, 251, 161);
     label_gif_->setText("TextLabel");
 
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowOpacity(1);
-    setAttribute(Qt::WA_TranslucentBackground);
+    ShowAnimationAlone(*this, *label_gif_);
 
     movie_->setFileName(AppResources::Picture("loading.gif"));
     label_gif_->setMovie(movie_);

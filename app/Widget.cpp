@@ -27,6 +27,7 @@
 #include "app/CountDownMsgBox.h"
 #include "app/CustomTabStyle.h"
 #include "app/DisplayFormat.h"
+#include "app/FolderLine.h"
 #include "app/KeepAwake.h"
 #include "app/MyLabel.h"
 #include "app/PreconditionCheck.h"
@@ -54,6 +55,7 @@ Widget::Widget(QWidget* parent, JobManager* manager)
     setWindowTitle(Q(AppInfo::WindowTitle()));
     setMinimumSize(800, 600);
 
+    LoadLoginState();
     relocateGUI();
     load_outputDir();
     init_tableWidgets();
@@ -143,11 +145,13 @@ void Widget::BuildForm() {
 
     connect(btnAdd1File_, &QPushButton::clicked, this, &Widget::on_btnAdd1File_clicked);
     connect(btnChangeOutput_, &QPushButton::clicked, this, &Widget::on_btnChangeOutput_clicked);
+    connect(btnLogin_, &QPushButton::clicked, this, &Widget::on_btnLogin_clicked);
 }
 
 void Widget::place_lbMenu(int w, int h, bool create) {
     if (create) {
         lbMenu = new MyLabel(this);
+        connect(lbMenu, &MyLabel::clicked, this, &Widget::slot_on_lbMenu_clicked);
         lbMenu->setEnabled(true);
         lbMenu->show();
     }
@@ -193,17 +197,12 @@ void Widget::relocateGUI() {
     QPalette readable = lineEditOutputDir_->palette();
     readable.setColor(QPalette::Disabled, QPalette::Text, QColor("#333333"));
     lineEditOutputDir_->setPalette(readable);
+    // Elided anew for the new width.
+    ShowFolderOnLine(*lineEditOutputDir_, kOutputDirPrefix, FolderOnLine(*lineEditOutputDir_));
     btnChangeOutput_->setGeometry(W - 255, H - 35, 60, 30);
     checkBoxShutdown_->setGeometry(W - 135, H - 35, 135, 30);
 
-    // Signed-out look until sign-in exists.
-    lbIcon_->setEnabled(false);
-    lbIcon_->hide();
-    lbName_->setEnabled(false);
-    lbName_->hide();
-    btnLogin_->setEnabled(true);
-    btnLogin_->show();
-    btnLogin_->setGeometry(W - 250, 10, 100, 30);
+    PlaceSignInCorner();
 
     const char* const texts[] = {"转码中", "己完成", "垃圾箱"};
     for (int i = 0; i < 3; ++i) {
@@ -243,7 +242,7 @@ void Widget::init_tableWidgets() {
 void Widget::load_outputDir() {
     const std::string folder = UserSettings::Instance().OutputDir();
     LogUtil::Info("Widget::load_outputDir,outputDir:" + folder);
-    lineEditOutputDir_->setText(kOutputDirPrefix + Q(folder));
+    ShowFolderOnLine(*lineEditOutputDir_, kOutputDirPrefix, Q(folder));
 }
 
 void Widget::on_btnChangeOutput_clicked() {
@@ -256,7 +255,7 @@ void Widget::on_btnChangeOutput_clicked() {
         return;
     }
     const QString folder = QDir::toNativeSeparators(dialog.selectedFiles().first());
-    lineEditOutputDir_->setText(kOutputDirPrefix + folder);
+    ShowFolderOnLine(*lineEditOutputDir_, kOutputDirPrefix, folder);
     UserSettings::Instance().SetOutputDir(folder.toStdString());
     LogUtil::Info("Widget::on_btnChangeOutput_clicked, new outputDir:" + folder.toStdString());
 }

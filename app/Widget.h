@@ -15,6 +15,7 @@ class MyLabel;
 class QCheckBox;
 class QFileSystemWatcher;
 class QTimer;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -37,6 +38,10 @@ public:
     // Offers an installer of a newer version that an earlier start downloaded; on "安装"
     // starts it and quits, on "退出" quits.
     void check_new_version();
+    // Restores a saved sign-in: the user's picture and "已登录" in the corner.
+    void LoadLoginState();
+    // Asks, then removes the saved sign-in.
+    void DoLogout();
 
     void relocateGUI();
     void place_lbMenu(int w, int h, bool create);
@@ -87,6 +92,13 @@ public slots:
     void slot_delAllAction_trigger();
     void slot_propertyAction_trigger();
     void on_btnChangeOutput_clicked();
+    // Sign-in and the top-right menu.
+    void on_btnLogin_clicked();
+    void slot_on_lbMenu_clicked();
+    void slot_loginAction_trigger();
+    void slot_DIDAction_trigger();
+    void slot_supportAction_trigger();
+    void slot_aboutAction_trigger();
     // Takes in what other processes did in the job folder.
     void SyncWithWorkspace();
     // Shows the progress of the jobs other processes run, and notices when they end.
@@ -118,6 +130,9 @@ private:
     // Hides the window and ends the program once the event loop runs; running jobs stop
     // (and resume at the next start).
     void QuitSoon();
+    void ShowUserPicture();
+    // The sign-in button when signed out; the user's picture and "已登录" when signed in.
+    void PlaceSignInCorner();
     // The row's tool tip tells why the job's last run failed (none when it did not).
     void ShowFailReason(const JobFile& record);
 
@@ -140,8 +155,8 @@ private:
     QPushButton* btnChangeOutput_ = nullptr;
     QCheckBox* checkBoxShutdown_ = nullptr;
     QPushButton* btnLogin_ = nullptr;
-    QWidget* lbIcon_ = nullptr;
-    QWidget* lbName_ = nullptr;
+    QLabel* lbIcon_ = nullptr;
+    QLabel* lbName_ = nullptr;
     CustomTabStyle* tabStyle_ = nullptr;
 
     std::unique_ptr<KeepAwake> keepAwake_;

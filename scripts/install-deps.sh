@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qtbase5-dev libqt5svg5-dev qttranslations5-l10n libxcb1-dev
+    qtbase5-dev libqt5svg5-dev qttranslations5-l10n libxcb1-dev qtwebengine5-dev
     libgoogle-glog-dev libcurl4-openssl-dev rapidjson-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     ffmpeg

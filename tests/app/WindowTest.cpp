@@ -22,6 +22,7 @@
 #include "Util/Workspace.h"
 #include "app/CountDownMsgBox.h"
 #include "app/DisplayFormat.h"
+#include "app/FolderLine.h"
 #include "app/Widget.h"
 #include "job/JobManager.h"
 #include "support/JobFixtures.h"
@@ -518,10 +519,10 @@ private slots:
             static_cast<QDialog*>(folders)->accept();
         });
         w.on_btnChangeOutput_clicked();
-        QCOMPARE(w.OutputDirLine()->text(), " 输出目录:    " + chosen.path());
+        QCOMPARE(FolderOnLine(*w.OutputDirLine()), chosen.path());
         window.reset();
         // The next start shows it again.
-        QCOMPARE(Open().OutputDirLine()->text(), " 输出目录:    " + chosen.path());
+        QCOMPARE(FolderOnLine(*Open().OutputDirLine()), chosen.path());
         QCOMPARE(QString::fromStdString(UserSettings(OSUtil::JoinPath(Workspace::Root(), "UserSettings.config"))
                                             .OutputDir()),
                  chosen.path());

@@ -1,0 +1,4 @@
+#pragma once
+
+// What the embedded browser needs settled before the QApplication is made.
+void PrepareInnerBrowser();
