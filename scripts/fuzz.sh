@@ -3,7 +3,8 @@
 # into build-fuzz/ and runs them.
 #   scripts/fuzz.sh [TARGET...]            fuzzes each target FUZZ_SECONDS (default 60) seconds
 #   scripts/fuzz.sh --replay [TARGET...]   runs every seed and regression input once
-# Targets: probe_report progress_line job_file user_settings simple_json (default: all).
+# Targets: probe_report progress_line job_file user_settings simple_json backend_report
+# backend_config (default: all).
 # A target's working corpus grows in build-fuzz/corpus/<target>, seeded from
 # fuzz/corpus/<target>. Every crash, timeout, out-of-memory or leak input found is kept in
 # fuzz/regressions/<target>/, the smallest one of each distinct fault. Exits 1 when a run
@@ -13,11 +14,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build_dir=$root/build-fuzz
 seconds=${FUZZ_SECONDS:-60}
-all_targets=(probe_report progress_line job_file user_settings simple_json)
+all_targets=(probe_report progress_line job_file user_settings simple_json backend_report
+             backend_config)
 declare -A max_len=([probe_report]=16384 [progress_line]=8192 [job_file]=4096
-                    [user_settings]=4096 [simple_json]=4096)
+                    [user_settings]=4096 [simple_json]=4096 [backend_report]=8192
+                    [backend_config]=4096)
 declare -A dict=([probe_report]=probe_report.dict [progress_line]=progress_line.dict
-                 [job_file]=json.dict [user_settings]=json.dict [simple_json]=json.dict)
+                 [job_file]=json.dict [user_settings]=json.dict [simple_json]=json.dict
+                 [backend_report]=json.dict [backend_config]=json.dict)
 limits=(-timeout=10 -rss_limit_mb=2048)
 # Of the crash inputs of one run, the smallest this many are replayed to tell their faults
 # apart; the rest are counted only.
