@@ -2,9 +2,12 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QLabel>
+#include <QMovie>
 #include <QPalette>
 #include <QRect>
 
+#include "app/AppResources.h"
 #include "app/Compositing.h"
 
 void ShowAnimationAlone(QDialog& dialog, QWidget& animation) {
@@ -27,4 +30,13 @@ void ShowAnimationAlone(QDialog& dialog, QWidget& animation) {
     QRect middle = animation.geometry();
     middle.moveCenter(dialog.rect().center());
     animation.setGeometry(middle);
+}
+
+void PlayLoadingAnimation(QLabel& label, QMovie& movie) {
+    movie.setFileName(AppResources::Picture("loading.gif"));
+    label.setMovie(&movie);
+    label.setScaledContents(false);
+    label.setAlignment(Qt::AlignCenter);
+    label.setStyleSheet("QLabel {background-color:transparent;}");
+    movie.start();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 class QDialog;
+class QLabel;
+class QMovie;
 class QWidget;
 
 // Makes a frameless dialog show its animation alone: see-through around the animation where
@@ -8,3 +10,6 @@ class QWidget;
 // dialog is an opaque panel with a thin border and the animation in its middle.
 // Call once both have their size.
 void ShowAnimationAlone(QDialog& dialog, QWidget& animation);
+
+// Plays "icon/loading.gif" in the label, centred, unscaled, on a transparent ground.
+void PlayLoadingAnimation(QLabel& label, QMovie& movie);

@@ -7,7 +7,6 @@
 
 #include "Util/MediaInfo.h"
 #include "app/AnimationDialog.h"
-#include "app/AppResources.h"
 
 WaitingLoadingFile::WaitingLoadingFile(QWidget* parent, const std::string& inputFile)
     : QDialog(parent), label_gif_(new QLabel(this)), movie_(new QMovie(this)) {
@@ -21,12 +20,7 @@ WaitingLoadingFile::WaitingLoadingFile(QWidget* parent, const std::string& input
     setWindowOpacity(1);
     ShowAnimationAlone(*this, *label_gif_);
 
-    movie_->setFileName(AppResources::Picture("loading.gif"));
-    label_gif_->setMovie(movie_);
-    label_gif_->setScaledContents(false);
-    label_gif_->setAlignment(Qt::AlignCenter);
-    label_gif_->setStyleSheet("QLabel {background-color:transparent;}");
-    movie_->start();
+    PlayLoadingAnimation(*label_gif_, *movie_);
 
     connect(this, &WaitingLoadingFile::signal_close_waiting_window, this,
             &WaitingLoadingFile::slot_close_waiting_window);

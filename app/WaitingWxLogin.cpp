@@ -8,7 +8,6 @@
 #include "Util/AppInfo.h"
 #include "Util/LogUtil.h"
 #include "app/AnimationDialog.h"
-#include "app/AppResources.h"
 #include "server/CaiHongLogin.h"
 #include "server/ServerLog.h"
 
@@ -20,12 +19,7 @@ WaitingWxLogin::WaitingWxLogin(QWidget* parent, const std::string& kind)
     label_gif_->setGeometry(70, 60, 321, 201);
     ShowAnimationAlone(*this, *label_gif_);
 
-    movie_->setFileName(AppResources::Picture("loading.gif"));
-    label_gif_->setMovie(movie_);
-    label_gif_->setScaledContents(false);
-    label_gif_->setAlignment(Qt::AlignCenter);
-    label_gif_->setStyleSheet("QLabel {background-color:transparent;}");
-    movie_->start();
+    PlayLoadingAnimation(*label_gif_, *movie_);
 
     connect(this, &WaitingWxLogin::signal_close_waiting_window, this,
             &WaitingWxLogin::slot_close_waiting_window);

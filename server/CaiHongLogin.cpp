@@ -5,9 +5,9 @@
 
 #include "Util/AppInfo.h"
 #include "Util/LogUtil.h"
-#include "Util/SimpleJson.h"
 #include "Util/StringUtil.h"
 #include "server/HttpClient.h"
+#include "server/JsonRequest.h"
 
 namespace {
 
@@ -58,27 +58,12 @@ std::string CaiHongLogin::Get_jump_url_step2(const std::string& connectUrl) {
     if (connectUrl.empty()) {
         return "";
     }
-    int curlCode = -2;
-    int httpCode = -2;
-    std::string response;
-    HttpGet(connectUrl, curlCode, httpCode, response);
-    Info("CaiHongLogin::Get_jump_url_step2, " + Status(curlCode, httpCode) +
-         DebugOnly(",ret_response:" + response));
-    if (curlCode != 0 || httpCode != 200) {
-        Info(
-            "CaiHongLogin::Get_jump_url_step2, curl_code is not 0 or http_code is not 200, "
-            "Get_jump_url_step2 failed!");
+    const auto members = GetJsonMembers("CaiHongLogin::Get_jump_url_step2", connectUrl);
+    if (!members) {
         return "";
     }
-    if (!SimpleJson::IsValid(response)) {
-        Info(
-            "CaiHongLogin::Get_jump_url_step2, http response is not json format, "
-            "Get_jump_url_step2 failed!");
-        return "";
-    }
-    const auto members = SimpleJson::ToMap(response);
-    const auto qrcode = members.find("qrcode");
-    if (qrcode == members.end()) {
+    const auto qrcode = members->find("qrcode");
+    if (qrcode == members->end()) {
         Info(
             "CaiHongLogin::Get_jump_url_step2, http response has no qrcode, "
             "Get_jump_url_step2 failed!");
@@ -118,28 +103,13 @@ std::map<std::string, std::string> CaiHongLogin::Get_Wx_UserInfo_step4(const std
     const std::string url = GetLoginSite() + "/connect.php?act=callback" + Credentials("wx") +
                             "&code=" + UrlParameter(code);
     Info("CaiHongLogin::Get_Wx_UserInfo_step4,connect_url:" + DebugOnly(url));
-    int curlCode = -2;
-    int httpCode = -2;
-    std::string response;
-    HttpGet(url, curlCode, httpCode, response);
-    Info("CaiHongLogin::Get_Wx_UserInfo_step4, " + Status(curlCode, httpCode) +
-         DebugOnly(",ret_response:" + response));
-    if (curlCode != 0 || httpCode != 200) {
-        Info(
-            "CaiHongLogin::Get_Wx_UserInfo_step4, curl_code is not 0 or http_code is not 200, "
-            "Get_Wx_UserInfo_step4 failed!");
-        return {};
-    }
-    if (!SimpleJson::IsValid(response)) {
-        Info(
-            "CaiHongLogin::Get_Wx_UserInfo_step4, http response is not json format, "
-            "Get_Wx_UserInfo_step4 failed!");
-        return {};
-    }
     // Members that are not strings are left out: nothing reads them.
-    auto members = SimpleJson::ToMap(response);
-    members.erase("code");
-    return members;
+    auto members = GetJsonMembers("CaiHongLogin::Get_Wx_UserInfo_step4", url);
+    if (!members) {
+        return {};
+    }
+    members->erase("code");
+    return *members;
 }
 
 std::string CaiHongLogin::BrandText() {

@@ -7,11 +7,11 @@
 #include "Util/LogUtil.h"
 #include "Util/MachineFacts.h"
 #include "Util/OSUtil.h"
-#include "Util/SimpleJson.h"
 #include "Util/StringUtil.h"
 #include "server/BackendRequest.h"
 #include "server/CaiHongLogin.h"
 #include "server/HttpClient.h"
+#include "server/JsonRequest.h"
 #include "server/LoginState.h"
 
 namespace {
@@ -106,21 +106,7 @@ ServerLog::Config ServerLog::GetSSC() {
     const std::string url = endpoint + "?CTime=" + stamp.ctime + "&Token=" + stamp.token +
                             "&DeviceID=" + GetDeviceID();
     Info("ServerLog::GetSSC, full_url:" + DebugOnly(url));
-    int curlCode = -2;
-    int httpCode = -2;
-    std::string response;
-    HttpGet(url, curlCode, httpCode, response);
-    Info("ServerLog::GetSSC, ret_curl_code:" + std::to_string(curlCode) +
-         ",ret_http_code:" + std::to_string(httpCode) + DebugOnly(",ret_response:" + ForLog(response)));
-    if (curlCode != 0 || httpCode != 200) {
-        Info("ServerLog::GetSSC, curl_code is not 0 or http_code is not 200, GetSSC failed!");
-        return {};
-    }
-    if (!SimpleJson::IsValid(response)) {
-        Info("ServerLog::GetSSC, http response is not json format, GetSSC failed!");
-        return {};
-    }
-    return SimpleJson::ToMap(response);
+    return GetJsonMembers("ServerLog::GetSSC", url).value_or(Config{});
 }
 
 void ServerLog::ApplySSC(Config config) {
