@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Util/DeviceId.h"
 #include "Util/OSUtil.h"
 #include "Util/TxtUtil.h"
 #include "app/Widget.h"
@@ -255,11 +256,18 @@ private slots:
         Widget window;
         QString about;
         QString support;
+        QString deviceId;
         QStringList entries;
         {
             ModalDriver driver;
             driver.Then(Choose("关于软件", &entries)).Then(Answer(&about))
-                .Then(Choose("联系客服")).Then(Answer(&support));
+                .Then(Choose("联系客服")).Then(Answer(&support))
+                .Then(Choose("机器码")).Then([&deviceId](QWidget* dialog) {
+                    deviceId = dialog->windowTitle() + "|" +
+                               dialog->findChild<QLabel*>("lbDID")->text();
+                    dialog->close();
+                });
+            window.slot_on_lbMenu_clicked();
             window.slot_on_lbMenu_clicked();
             window.slot_on_lbMenu_clicked();
         }
@@ -267,6 +275,7 @@ private slots:
         QVERIFY(about.startsWith("关于Tranzio|Tranzio 1.1\n\nTranzio, 支持将任意格式转码为mp4"));
         QVERIFY2(support.contains("\n\n客服Email: help@example.test\n\n联系客服时请提供机器码"),
                  qPrintable(support));
+        QCOMPARE(deviceId, "机器码|" + QString::fromStdString(GetDeviceID()));
 
         LoginState::SetLoggedIn(true);
         ModalDriver signedIn;
