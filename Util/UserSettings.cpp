@@ -10,6 +10,14 @@
 
 namespace {
 const char* const kOutputDirKey = "OutputDir";
+const char* const kLastInputDirKey = "LastInputDir";
+const char* const kLastOutputPickDirKey = "LastOutputPickDir";
+
+// An empty or relative folder would depend on where the program happens to run; a NUL
+// would cut the path short, onto another file.
+bool IsUsableFolder(const std::string& folder) {
+    return OSUtil::IsPlainPath(folder) && QDir::isAbsolutePath(QString::fromStdString(folder));
+}
 }
 
 UserSettings& UserSettings::Instance() {
@@ -52,10 +60,7 @@ void UserSettings::Save() {
 
 std::string UserSettings::GetOutputDir(const std::string& defaultDir) {
     const auto stored = values_.find(kOutputDirKey);
-    // An empty or relative folder would put outputs wherever the program happens to run;
-    // a NUL would cut the path short, onto another file.
-    if (loaded_ && stored != values_.end() && OSUtil::IsPlainPath(stored->second) &&
-        QDir::isAbsolutePath(QString::fromStdString(stored->second))) {
+    if (loaded_ && stored != values_.end() && IsUsableFolder(stored->second)) {
         return stored->second;
     }
     if (!OSUtil::FileExists(defaultDir)) {
@@ -72,3 +77,24 @@ void UserSettings::SetOutputDir(const std::string& folder) {
 std::string UserSettings::OutputDir() { return GetOutputDir(DefaultOutputDir()); }
 
 std::string UserSettings::DefaultOutputDir() { return Platform::DefaultOutputDir(); }
+
+std::string UserSettings::AbsoluteFolder(const char* key) const {
+    const auto stored = values_.find(key);
+    return stored != values_.end() && IsUsableFolder(stored->second) ? stored->second : "";
+}
+
+std::string UserSettings::LastInputDir() const { return AbsoluteFolder(kLastInputDirKey); }
+
+void UserSettings::SetLastInputDir(const std::string& folder) {
+    values_[kLastInputDirKey] = folder;
+    Save();
+}
+
+std::string UserSettings::LastOutputPickDir() const {
+    return AbsoluteFolder(kLastOutputPickDirKey);
+}
+
+void UserSettings::SetLastOutputPickDir(const std::string& folder) {
+    values_[kLastOutputPickDirKey] = folder;
+    Save();
+}

@@ -25,7 +25,16 @@ public:
 
     static std::string DefaultOutputDir();
 
+    // The folders the add dialog and the output-folder dialog were last left in; "" when
+    // none was kept, or the kept one is not a plain absolute path.
+    std::string LastInputDir() const;
+    void SetLastInputDir(const std::string& folder);
+    std::string LastOutputPickDir() const;
+    void SetLastOutputPickDir(const std::string& folder);
+
 private:
+    std::string AbsoluteFolder(const char* key) const;
+
     std::string path_;
     std::map<std::string, std::string> values_;
     bool loaded_ = false;

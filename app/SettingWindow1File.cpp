@@ -10,12 +10,12 @@
 #include <iostream>
 
 #include "Util/MediaInfo.h"
-#include "Util/MediaNumbers.h"
 #include "Util/OSUtil.h"
 #include "Util/StringUtil.h"
 #include "app/MyLabel.h"
 #include "job/JobManager.h"
 #include "transcode/FFmpegCmdGenerator.h"
+#include "transcode/OutputEstimate.h"
 
 namespace {
 
@@ -171,10 +171,7 @@ SettingWindow1File::SettingWindow1File(QWidget* parent, const std::string& input
 std::int64_t SettingWindow1File::EstimateOutputSize(const std::string& durationText,
                                                     const std::string& videoBitrate,
                                                     const std::string& audioBitrate) {
-    // Both are in range (a week at most, the levels' bitrates), so the product fits.
-    const double duration = MediaNumbers::Duration(durationText);
-    const std::int64_t bitrates = MediaNumbers::Bitrate(videoBitrate) + MediaNumbers::Bitrate(audioBitrate);
-    return static_cast<std::int64_t>(duration * static_cast<double>(bitrates) * 0.125);
+    return OutputEstimate::Bytes(durationText, videoBitrate, audioBitrate);
 }
 
 void SettingWindow1File::ShowEstimate(const std::string& quality, bool printDetails) {
@@ -221,6 +218,8 @@ void SettingWindow1File::OnCombox1IndexChanged(QString text) {
     ShowEstimate(quality, false);
 }
 
-void SettingWindow1File::slot_on_helpLabel_clicked() {
-    QMessageBox::information(this, "帮助", kHelpText, QMessageBox::Ok);
+void SettingWindow1File::slot_on_helpLabel_clicked() { ShowHelp(this); }
+
+void SettingWindow1File::ShowHelp(QWidget* parent) {
+    QMessageBox::information(parent, "帮助", kHelpText, QMessageBox::Ok);
 }

@@ -28,6 +28,8 @@ public:
     static std::int64_t EstimateOutputSize(const std::string& durationText,
                                            const std::string& videoBitrate,
                                            const std::string& audioBitrate);
+    // The help box on the quality levels.
+    static void ShowHelp(QWidget* parent);
 
 public slots:
     void custom_on_btnStartTranscoding_clicked();

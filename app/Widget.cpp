@@ -26,11 +26,13 @@
 #include "app/AppResources.h"
 #include "app/CountDownMsgBox.h"
 #include "app/CustomTabStyle.h"
+#include "app/DialogFolders.h"
 #include "app/DisplayFormat.h"
 #include "app/FolderLine.h"
 #include "app/KeepAwake.h"
 #include "app/MyLabel.h"
 #include "app/PreconditionCheck.h"
+#include "app/QueueWatch.h"
 #include "job/JobManager.h"
 #include "job/UpdateGUIThread.h"
 #include "server/ServerLog.h"
@@ -51,6 +53,7 @@ const char* const kForeignRunning = "其他进程转码中";
 Widget::Widget(QWidget* parent, JobManager* manager)
     : QWidget(parent), manager_(manager != nullptr ? *manager : JobManager::Instance()) {
     BuildForm();
+    BuildBatchAdd();
     place_lbMenu(40, 40, true);
     setWindowTitle(Q(AppInfo::WindowTitle()));
     setMinimumSize(800, 600);
@@ -146,6 +149,7 @@ void Widget::BuildForm() {
     connect(btnAdd1File_, &QPushButton::clicked, this, &Widget::on_btnAdd1File_clicked);
     connect(btnChangeOutput_, &QPushButton::clicked, this, &Widget::on_btnChangeOutput_clicked);
     connect(btnLogin_, &QPushButton::clicked, this, &Widget::on_btnLogin_clicked);
+    BuildQueueLine();
 }
 
 void Widget::place_lbMenu(int w, int h, bool create) {
@@ -173,6 +177,7 @@ void Widget::relocateGUI() {
     const int W = width();
     const int H = height();
     btnAdd1File_->setGeometry(10, 10, 100, 30);
+    lbQueue_->setGeometry(225, 10, W - 485, 30);
     place_lbMenu(40, 40, false);
 
     tabWidget_->setGeometry(0, 50, W + 2, H - 89);
@@ -250,6 +255,7 @@ void Widget::on_btnChangeOutput_clicked() {
     QFileDialog dialog(this, "", "", "");
     dialog.setWindowTitle("请选择一个输出目录");
     dialog.setDirectory(".");
+    OpenInLastOutputPickDir(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
@@ -257,6 +263,7 @@ void Widget::on_btnChangeOutput_clicked() {
     const QString folder = QDir::toNativeSeparators(dialog.selectedFiles().first());
     ShowFolderOnLine(*lineEditOutputDir_, kOutputDirPrefix, folder);
     UserSettings::Instance().SetOutputDir(folder.toStdString());
+    RememberOutputPickDir(dialog);
     LogUtil::Info("Widget::on_btnChangeOutput_clicked, new outputDir:" + folder.toStdString());
 }
 
@@ -444,6 +451,7 @@ void Widget::UIOp_UpdateJobProgress(const std::string& jobId, const std::string&
     } else {
         std::cout << "Error,UIOp_UpdateJobProgress col=3,item=NULL!" << std::endl;
     }
+    RememberShownProgress(jobId, leftTime, progress);
 }
 
 void Widget::UIOp_JobDone(const std::string& jobId) {
@@ -461,6 +469,7 @@ void Widget::UIOp_JobDone(const std::string& jobId) {
     if (const auto job = manager_.GetJob(jobId)) {
         UIOp_AddJobToCompleted(*job->GetRecord());
     }
+    NoticeJobEnded(jobId, false);
     OnJobFinished();
 }
 
@@ -484,6 +493,7 @@ void Widget::UIOp_JobFailed(const std::string& jobId) {
     if (const auto job = manager_.GetJob(jobId)) {
         ShowFailReason(*job->GetRecord());
     }
+    NoticeJobEnded(jobId, true);
     OnJobFinished();
 }
 

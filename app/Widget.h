@@ -5,6 +5,9 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "transcode/BatchPlan.h"
 
 class CustomTabStyle;
 class JobFile;
@@ -12,15 +15,18 @@ class JobManager;
 class JobV3;
 class KeepAwake;
 class MyLabel;
+class Notifier;
 class QCheckBox;
 class QFileSystemWatcher;
 class QTimer;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class UpdateGUIThread;
+struct QueueWatch;
 
 // The program's main window: the running, completed and deleted job tables, adding files,
 // the job menus, the output folder, and the power-off question when all jobs are done.
@@ -76,9 +82,18 @@ public:
     QTabWidget* Tabs() const { return tabWidget_; }
     QLineEdit* OutputDirLine() const { return lineEditOutputDir_; }
     QCheckBox* ShutdownBox() const { return checkBoxShutdown_; }
+    // The whole queue at a glance: jobs running and waiting, and the time left for all.
+    QLabel* QueueLine() const { return lbQueue_; }
+    // Where notices of ended jobs go: the desktop's by default (tests pass their own).
+    void SetNotifier(Notifier& notifier);
+
+    // Adds files and folders (the video files in them) as the add dialog does with several
+    // files: paths as Qt shows them, files probed together, one quality for all.
+    void AddPaths(const QStringList& shownPaths);
 
 public slots:
     void on_btnAdd1File_clicked();
+    void on_btnAddFolder_clicked();
     void update_jobsProgress_mainWindowUI(QString jobsProgress);
     void slot_tableWidgetRunning_customContextMenuRequested(const QPoint& pos);
     void slot_tableWidgetDone_customContextMenuRequested(const QPoint& pos);
@@ -91,6 +106,8 @@ public slots:
     void slot_totalDelAction_trigger();
     void slot_delAllAction_trigger();
     void slot_propertyAction_trigger();
+    void slot_startAllAction_trigger();
+    void slot_stopAllAction_trigger();
     void on_btnChangeOutput_clicked();
     // Sign-in and the top-right menu.
     void on_btnLogin_clicked();
@@ -107,9 +124,20 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Files and folders dropped on the window are added as with AddPaths.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildForm();
+    // Adding files (WidgetAddFile.cpp, WidgetBatchAdd.cpp).
+    void BuildBatchAdd();
+    void AddOneFile(const std::string& input);
+    void AddMany(const std::vector<std::string>& inputs,
+                 std::vector<BatchPlan::RefusedFile> refused);
+    // The job's file, its row and its place in the queue; the reason when it was not made.
+    std::string CreateAndListJob(const std::string& input, const std::string& outputDir,
+                                 const std::string& quality, const std::string& output);
     void AddRow(QTableWidget* table, const JobFile& record, const char* left, const char* done);
     int FindRow(QTableWidget* table, const std::string& jobId) const;
     void ShowJobMenu(int tableNum, QTableWidget* table, const QPoint& pos);
@@ -135,6 +163,26 @@ private:
     void PlaceSignInCorner();
     // The row's tool tip tells why the job's last run failed (none when it did not).
     void ShowFailReason(const JobFile& record);
+    // Runs a job of the running table that is not busy; false when it did not start.
+    bool StartJob(const std::string& jobId);
+
+    // The whole queue (WidgetQueue.cpp).
+    struct QueuedRow {
+        std::string id;
+        std::shared_ptr<JobV3> job;
+        bool running;  // else waiting for its turn
+    };
+    void BuildQueueLine();
+    void RememberShownProgress(const std::string& jobId, const std::string& leftTime,
+                               const std::string& progress);
+    std::vector<QueuedRow> QueuedRows() const;
+    void ShowQueueLine();
+    // A notice of the job's end, and of the queue's when it was the last.
+    void NoticeJobEnded(const std::string& jobId, bool failed);
+    bool IsStartableByAll(const std::string& jobId) const;
+    bool CanStartAll() const;
+    bool CanStopAll() const;
+    void AddQueueEntries(QMenu& menu);
 
     JobManager& manager_;
     int contextTableNum = 0;
@@ -157,6 +205,9 @@ private:
     QPushButton* btnLogin_ = nullptr;
     QLabel* lbIcon_ = nullptr;
     QLabel* lbName_ = nullptr;
+    QLabel* lbQueue_ = nullptr;
+    QTimer* queueLineTimer_ = nullptr;  // gathers the rows changed in one pass into one update
+    std::unique_ptr<QueueWatch> queue_;
     CustomTabStyle* tabStyle_ = nullptr;
 
     std::unique_ptr<KeepAwake> keepAwake_;

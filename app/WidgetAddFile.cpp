@@ -1,6 +1,8 @@
-// Adding one file: pick, probe, refuse or choose a quality, create the job.
+// Adding files: pick, probe, refuse or choose a quality, create the job; several files at
+// once go on as a batch (WidgetBatchAdd.cpp).
 #include <QFileDialog>
 #include <QMessageBox>
+#include <algorithm>
 #include <iostream>
 
 #include "Util/ByteNames.h"
@@ -9,12 +11,15 @@
 #include "Util/MediaInfo.h"
 #include "Util/OSUtil.h"
 #include "Util/UserSettings.h"
+#include "Util/VideoFiles.h"
+#include "app/DialogFolders.h"
 #include "app/SettingWindow1File.h"
 #include "app/WaitingLoadingFile.h"
 #include "app/Widget.h"
 #include "job/JobManager.h"
 #include "job/OutputReservation.h"
 #include "transcode/InputCheck.h"
+#include "transcode/OutputEstimate.h"
 
 namespace {
 
@@ -26,35 +31,19 @@ public:
 
     void accept() override {
         const QStringList files = selectedFiles();
-        if (files.size() == 1 && files.first().contains(QChar(QChar::ReplacementCharacter)) &&
-            !QFileInfo::exists(files.first())) {
+        const auto foundByBytes = [](const QString& file) {
+            return file.contains(QChar(QChar::ReplacementCharacter)) && !QFileInfo::exists(file);
+        };
+        if (std::any_of(files.begin(), files.end(), foundByBytes) &&
+            std::all_of(files.begin(), files.end(), [&foundByBytes](const QString& file) {
+                return foundByBytes(file) || QFileInfo::exists(file);
+            })) {
             QDialog::accept();
             return;
         }
         QFileDialog::accept();
     }
 };
-
-// What the user is told of a path that is no readable file; "" for one that is.
-QString NotAFileMessage(InputFileKind kind) {
-    switch (kind) {
-        case InputFileKind::Readable:
-            return "";
-        case InputFileKind::Missing:
-            return "文件不存在!";
-        case InputFileKind::Folder:
-            return "这是一个文件夹, 不是文件!";
-        case InputFileKind::Pipe:
-            return "这是一个管道, 不是文件!";
-        case InputFileKind::Device:
-            return "这是一个设备, 不是文件!";
-        case InputFileKind::Unreadable:
-            return "没有权限读取这个文件!";
-        case InputFileKind::Other:
-            break;
-    }
-    return "这不是一个文件!";
-}
 
 }  // namespace
 
@@ -63,29 +52,37 @@ void Widget::on_btnAdd1File_clicked() {
     std::string input;
     {
         InputFileDialog dialog(this, "", "", "");
+        OpenInLastInputDir(dialog);
         dialog.setWindowTitle("打开文件");
-        dialog.setNameFilter(
-            "All Video Formats(*.avi *.mp4 *.mkv *.wmv *.ts *.rm *.rmvb *.mpg *.mpeg *.3gp "
-            "*.3g2 *.asf *.divx *.flv *.m2ts *.mov *.m4v *.mtv *.ogg *.rv *.dat *.swf);;all "
-            "files (*.*)");
+        dialog.setNameFilter("All Video Formats(" + QString::fromStdString(VideoFiles::NamePatterns()) +
+                             ");;all files (*.*)");
         dialog.setViewMode(QFileDialog::Detail);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return;
+        }
+        RememberInputDir(dialog);
+        if (dialog.selectedFiles().size() > 1) {
+            AddPaths(dialog.selectedFiles());
             return;
         }
         const ByteNames::Resolved chosen = ByteNames::FromShown(
             QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString());
         if (chosen.ambiguous) {
-            QMessageBox::information(this, "提示", "有多个文件显示为这个名称, 请改名后再添加!",
+            QMessageBox::information(this, "提示", kAmbiguousNameRefusal,
                                      QMessageBox::Ok);
             return;
         }
         input = chosen.path;
     }
+    AddOneFile(input);
+}
+
+void Widget::AddOneFile(const std::string& input) {
     std::cout << "inputFile:" << input << std::endl;
     LogUtil::Info("Widget::on_btnAdd1File_clicked, start loading file:" + input);
 
-    const QString notAFile = NotAFileMessage(KindOfInputFile(input));
+    const QString notAFile = QString::fromStdString(RefusalOfKind(KindOfInputFile(input)));
     if (!notAFile.isEmpty()) {
         QMessageBox::information(this, "提示", notAFile, QMessageBox::Ok);
         return;
@@ -116,16 +113,25 @@ void Widget::on_btnAdd1File_clicked() {
     const std::string quality = settings.Quality();
     LogUtil::Info("Widget::on_btnAdd1File_clicked, generate job file,quality:" + quality +
                   ",isCancel:false");
+    const std::string error = CreateAndListJob(input, outputDir, quality, output);
+    if (!error.empty()) {
+        QMessageBox::information(this, "提示", QString::fromStdString(error), QMessageBox::Ok);
+        return;
+    }
+    LogUtil::Info("Widget::on_btnAdd1File_clicked end.");
+}
+
+std::string Widget::CreateAndListJob(const std::string& input, const std::string& outputDir,
+                                     const std::string& quality, const std::string& output) {
     // The name shown may have been taken meanwhile by another program: the next free one.
     OutputReservation::Result reserved =
         OutputReservation::CreateJob(input, outputDir, quality, output);
     if (!reserved.record) {
-        QMessageBox::information(this, "提示", QString::fromStdString(reserved.error),
-                                 QMessageBox::Ok);
-        return;
+        return reserved.error;
     }
     LogUtil::Info("Widget::on_btnAdd1File_clicked jobFile generated:" + reserved.record->GetPath());
+    reserved.record->SetEstimatedSize(OutputEstimate::ForInput(input, quality));
     UIOp_AddJobToRunning(*reserved.record);
     manager_.AddJob(std::move(reserved.record));
-    LogUtil::Info("Widget::on_btnAdd1File_clicked end.");
+    return "";
 }

@@ -11,6 +11,7 @@
 #include "Util/LogUtil.h"
 #include "Util/OSUtil.h"
 #include "app/DesktopServices.h"
+#include "app/JobEstimate.h"
 #include "app/SettingWindow1File.h"
 #include "app/Widget.h"
 #include "job/JobManager.h"
@@ -94,6 +95,9 @@ void Widget::ShowJobMenu(int tableNum, QTableWidget* table, const QPoint& pos) {
         action->setEnabled(entry.enabled);
         connect(action, &QAction::triggered, this, entry.slot);
     }
+    if (tableNum == 1) {
+        AddQueueEntries(menu);
+    }
     menu.exec(QCursor::pos());
 }
 
@@ -142,24 +146,29 @@ void Widget::slot_openOutputAction_trigger() {
 void Widget::slot_startAction_trigger() {
     LogUtil::Info("Widget::slot_startAction_trigger, begin.");
     const std::string id = ContextJobId();
-    if (id.empty()) {
-        return;
+    if (!id.empty()) {
+        StartJob(id);
     }
+}
+
+bool Widget::StartJob(const std::string& id) {
     if (IsBusy(id)) {
         std::cout << "Error,job:" << id
                   << "is running, can't running again, this step shouldn't be executed!"
                   << std::endl;
-        return;
+        return false;
     }
     if (TableNumOf(id) != 1) {
         std::cout << "Error,slot_startAction_trigger menu start should be disabled when Done and Del."
                   << std::endl;
-        return;
+        return false;
     }
     std::cout << "slot_startAction_trigger,=====start Run job." << std::endl;
-    if (manager_.RunJob(id)) {
-        foreignBusy_.erase(id);
+    if (!manager_.RunJob(id)) {
+        return false;
     }
+    foreignBusy_.erase(id);
+    return true;
 }
 
 void Widget::slot_stopAction_trigger() {
@@ -284,5 +293,6 @@ void Widget::slot_propertyAction_trigger() {
     SettingWindow1File properties(nullptr, job->GetRecord()->GetInputFile(), "", true,
                                   job->GetJobID(), &manager_);
     properties.setWindowTitle("属性");
+    AddEstimateBesideRealSize(properties, *job->GetRecord());
     properties.exec();
 }

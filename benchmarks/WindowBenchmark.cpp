@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include "BenchmarkSupport.h"
 #include "Util/LogUtil.h"
 #include "Util/SimpleJson.h"
+#include "Util/UserSettings.h"
 #include "Util/Workspace.h"
 #include "app/Widget.h"
 #include "server/HttpClient.h"
@@ -187,6 +190,62 @@ void BM_QueueGaps(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QueueGaps)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Adding a folder of 200 short clips at once: from the add until every job is listed, with
+// the longest gap between the ticks of a 10 ms timer meanwhile (the window's slowest frame).
+// The quality dialog is answered as soon as it shows.
+void BM_BatchAdd200(benchmark::State& state) {
+    WriteJobFiles(0);
+    QTemporaryDir in;
+    QTemporaryDir out;
+    const QString clip = QString::fromStdString(MediaFactory::Make("av.mp4"));
+    const int files = static_cast<int>(state.range(0));
+    for (int i = 0; i < files; ++i) {
+        QFile::copy(clip, in.path() + QString("/clip%1.mp4").arg(i, 3, 10, QChar('0')));
+    }
+    UserSettings::Instance().SetOutputDir(out.path().toStdString());
+    for (auto _ : state) {
+        JobManager manager;
+        Widget window(nullptr, &manager);
+        window.show();
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        qint64 lastTick = 0;
+        qint64 longestFrame = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longestFrame = std::max(longestFrame, now - lastTick);
+            lastTick = now;
+            if (auto* dialog = QApplication::activeModalWidget();
+                dialog != nullptr && QString(dialog->metaObject()->className()) == "BatchQualityDialog") {
+                for (auto* button : dialog->findChildren<QPushButton*>()) {
+                    if (button->text() == "开始转码") {
+                        QTimer::singleShot(0, button, &QPushButton::click);
+                    }
+                }
+            }
+        });
+        qint64 listed = -1;
+        clock.start();
+        ticks.start(10);
+        QTimer::singleShot(0, &window, [&] {
+            window.AddPaths({in.path()});
+            listed = clock.elapsed();
+        });
+        while (listed < 0 && clock.elapsed() < 300000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ticks.stop();
+        state.SetIterationTime(listed / 1e3);
+        state.counters["jobs_listed"] = window.RunningTable()->rowCount() + window.DoneTable()->rowCount();
+        state.counters["longest_frame_ms"] = longestFrame;
+        for (const auto& job : manager.AccessRunningJobs("get")) {
+            manager.StopJob(job->GetJobID());
+        }
+    }
+}
+BENCHMARK(BM_BatchAdd200)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -22,6 +22,8 @@
 namespace {
 // Written only for a job whose last run failed; readers that do not know it ignore it.
 const char* const kFailReason = "FailReason";
+// Written once the job's estimate is known; older job files lack it.
+const char* const kEstimatedSize = "EstimatedSize";
 const char* const kMembers[] = {"JobID",       "GeneratedTime", "InputFile", "OutputFile",
                                 "Quality",     "OutputCodec",   "OutputFormat",
                                 "IsCompleted", "IsDeleted",     "IsStopped"};
@@ -123,6 +125,9 @@ bool JobFile::Load(const std::string& path) {
             isDeleted_ = StringUtil::str_to_bool(json.get("IsDeleted"));
             isStopped_ = StringUtil::str_to_bool(json.get("IsStopped"));
             failReason_ = json.Has(kFailReason) ? json.get(kFailReason) : std::string();
+            estimatedSize_ = json.Has(kEstimatedSize)
+                                 ? std::max<std::int64_t>(0, StringUtil::ToInt64(json.get(kEstimatedSize)))
+                                 : 0;
         } catch (const std::string& error) {
             problem = error;
         }
@@ -158,6 +163,9 @@ bool JobFile::SaveLocked() {
     if (!failReason_.empty()) {
         json.Set(kFailReason, failReason_);
     }
+    if (estimatedSize_ > 0) {
+        json.Set(kEstimatedSize, std::to_string(estimatedSize_));
+    }
     const bool saved = json.Save(path_);
     if (!saved) {
         LogUtil::Info("Error,JobFile::Save, could not write the job file:" + path_);
@@ -191,6 +199,15 @@ std::string JobFile::GetFailReason() const {
 
 bool JobFile::SetFailReason(const std::string& reason) {
     return Update([this, &reason] { failReason_ = reason; });
+}
+
+std::int64_t JobFile::GetEstimatedSize() const {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    return estimatedSize_;
+}
+
+bool JobFile::SetEstimatedSize(std::int64_t bytes) {
+    return Update([this, bytes] { estimatedSize_ = std::max<std::int64_t>(0, bytes); });
 }
 
 bool JobFile::Update(const std::function<void()>& change) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,10 @@ public:
     // "FailReason", only while there is one.
     std::string GetFailReason() const;
     bool SetFailReason(const std::string& reason);
+    // The output size in bytes estimated when the job was added, for comparison with the
+    // real one; 0 when unknown (jobs added before it was kept). Stored as "EstimatedSize".
+    std::int64_t GetEstimatedSize() const;
+    bool SetEstimatedSize(std::int64_t bytes);
     // Takes the flags (and the failure reason) from the file again; true when one of them
     // changed.
     bool ReloadFlags();
@@ -118,6 +123,7 @@ private:
     std::atomic<bool> isStopped_{false};
     std::string path_;
     std::string failReason_;  // guarded by saveMutex_
+    std::int64_t estimatedSize_ = 0;  // guarded by saveMutex_
     bool unsaved_ = false;    // guarded by saveMutex_
     // Serialises writes of the job file and of the lock file, and guards owner_.
     mutable std::mutex saveMutex_;

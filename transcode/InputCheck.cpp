@@ -29,3 +29,23 @@ std::string RefusalOf(const MediaInfoRecord& info) {
     }
     return "";
 }
+
+std::string RefusalOfKind(InputFileKind kind) {
+    switch (kind) {
+        case InputFileKind::Readable:
+            return "";
+        case InputFileKind::Missing:
+            return "文件不存在!";
+        case InputFileKind::Folder:
+            return "这是一个文件夹, 不是文件!";
+        case InputFileKind::Pipe:
+            return "这是一个管道, 不是文件!";
+        case InputFileKind::Device:
+            return "这是一个设备, 不是文件!";
+        case InputFileKind::Unreadable:
+            return "没有权限读取这个文件!";
+        case InputFileKind::Other:
+            break;
+    }
+    return "这不是一个文件!";
+}

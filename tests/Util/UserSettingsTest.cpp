@@ -122,6 +122,32 @@ TEST_F(UserSettingsTest, AFileEditedWithoutTheByteOrderMarkIsRead) {
     EXPECT_EQ(UserSettings(path).GetOutputDir(defaultDir), "/plain");
 }
 
+// A file from before the remembered dialog folders loads as it did; kept folders are read
+// back, and unusable ones are none.
+TEST_F(UserSettingsTest, RememberedDialogFoldersAreReadBackOrNone) {
+    TxtUtil::WriteAll(path, "{\"OutputDir\": \"/plain\"}");
+    {
+        UserSettings old(path);
+        EXPECT_EQ(old.GetOutputDir(defaultDir), "/plain");
+        EXPECT_EQ(old.LastInputDir(), "");
+        EXPECT_EQ(old.LastOutputPickDir(), "");
+        old.SetLastInputDir("/media/视频");
+        old.SetLastOutputPickDir("/media/out");
+    }
+    UserSettings again(path);
+    EXPECT_EQ(again.GetOutputDir(defaultDir), "/plain");
+    EXPECT_EQ(again.LastInputDir(), "/media/视频");
+    EXPECT_EQ(again.LastOutputPickDir(), "/media/out");
+    for (const std::string& stored : {std::string("relative/dir"), std::string(""),
+                                      std::string("/media/a\\nb"), std::string("/media/a\\u0000b")}) {
+        TxtUtil::WriteAll(path, "{\"LastInputDir\": \"" + stored + "\", \"LastOutputPickDir\": \"" +
+                                    stored + "\"}");
+        UserSettings settings(path);
+        EXPECT_EQ(settings.LastInputDir(), "") << stored;
+        EXPECT_EQ(settings.LastOutputPickDir(), "") << stored;
+    }
+}
+
 TEST(UserSettingsInstance, LivesInTheWorkspaceRootWithThePlatformDefault) {
     UserSettings& settings = UserSettings::Instance();
     const std::string expectedDefault =

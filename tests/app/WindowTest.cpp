@@ -168,10 +168,13 @@ private slots:
             MediaFactory::Make("long.mp4"), (out.path() + "/queued.mp4").toStdString()));
         w.UIOp_AddJobToRunning(*queued->GetRecord());
 
+        // The running table's menu ends with the whole queue's entries.
         const QStringList idleEntries = {"打开输入文件所在目录", "打开输出文件所在目录", "再次转码",
-                                         "(停止转码)", "删除", "(彻底删除)", "(清空垃圾箱)", "属性"};
+                                         "(停止转码)", "删除", "(彻底删除)", "(清空垃圾箱)", "属性",
+                                         "全部开始", "全部停止"};
         const QStringList busyEntries = {"打开输入文件所在目录", "打开输出文件所在目录", "(再次转码)",
-                                         "停止转码", "删除", "(彻底删除)", "(清空垃圾箱)", "属性"};
+                                         "停止转码", "删除", "(彻底删除)", "(清空垃圾箱)", "属性",
+                                         "全部开始", "全部停止"};
         const QStringList doneEntries = {"打开输入文件所在目录", "打开输出文件所在目录", "(再次转码)",
                                          "(停止转码)", "删除", "(彻底删除)", "(清空垃圾箱)", "属性"};
         const QStringList trashEntries = {"打开输入文件所在目录", "打开输出文件所在目录", "(再次转码)",

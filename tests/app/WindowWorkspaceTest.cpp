@@ -26,8 +26,10 @@ using namespace WindowDriver;
 
 namespace {
 
+// Nothing of the queue to start or stop here either: the other program runs it.
 const QStringList kForeignJobEntries = {"打开输入文件所在目录", "打开输出文件所在目录", "(再次转码)",
-                                        "(停止转码)", "删除", "(彻底删除)", "(清空垃圾箱)", "属性"};
+                                        "(停止转码)", "删除", "(彻底删除)", "(清空垃圾箱)", "属性",
+                                        "(全部开始)", "(全部停止)"};
 
 // A percentage the other program published, not the idle row's "0.00%".
 bool ShowsProgress(QTableWidget* table, int row) {
