@@ -11,17 +11,12 @@
 #include "Util/OSUtil.h"
 #include "Util/StringUtil.h"
 #include "app/MyLabel.h"
+#include "app/QualityDialogParts.h"
 #include "app/SettingWindow1File.h"
 #include "transcode/BatchPlan.h"
 #include "transcode/OutputEstimate.h"
 
 namespace {
-
-QFont SimSun(int points, bool underline = false) {
-    QFont font("SimSun", points, 75);
-    font.setUnderline(underline);
-    return font;
-}
 
 QString SizeText(std::int64_t bytes) {
     return QString::fromStdString(OSUtil::FileSizeFriendly(bytes));
@@ -53,8 +48,7 @@ BatchQualityDialog::BatchQualityDialog(QWidget* parent, std::vector<std::string>
     inputLine->setReadOnly(true);
     auto* outputLine = new QLineEdit("输出目录: " + QString::fromStdString(outputDir), this);
     outputLine->setReadOnly(true);
-    auto* qualityLabel = new QLabel("  输出文件的视频质量值:\n(指视频清晰度,原片为100%):", this);
-    qualityLabel->setFont(SimSun(18));
+    auto* qualityLabel = MakeQualityQuestion(this);
 
     comboBox_ = new QComboBox(this);
     std::vector<std::string> levels = BatchPlan::CommonLevels(inputs_);
@@ -66,18 +60,18 @@ BatchQualityDialog::BatchQualityDialog(QWidget* parent, std::vector<std::string>
             comboBox_->setCurrentIndex(comboBox_->count() - 1);
         }
     }
-    comboBox_->setFont(SimSun(18));
+    comboBox_->setFont(QualityDialogFont(18));
     comboBox_->setFixedSize(160, 50);
 
     auto* helpLabel = new MyLabel("帮助?", this);
-    helpLabel->setFont(SimSun(12, true));
+    helpLabel->setFont(QualityDialogFont(12, true));
     helpLabel->setFixedSize(50, 30);
     helpLabel->setStyleSheet("QLabel{color:rgb(255,151,50); font:bold;}");
     helpLabel->setCursor(Qt::PointingHandCursor);
 
     const auto infoLabel = [this](const QString& text) {
         auto* label = new QLabel(text, this);
-        label->setFont(SimSun(12));
+        label->setFont(QualityDialogFont(12));
         return label;
     };
     outputSize_ = infoLabel("");

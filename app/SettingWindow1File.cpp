@@ -13,17 +13,12 @@
 #include "Util/OSUtil.h"
 #include "Util/StringUtil.h"
 #include "app/MyLabel.h"
+#include "app/QualityDialogParts.h"
 #include "job/JobManager.h"
 #include "transcode/FFmpegCmdGenerator.h"
 #include "transcode/OutputEstimate.h"
 
 namespace {
-
-QFont SimSun(int points, bool underline = false) {
-    QFont font("SimSun", points, 75);
-    font.setUnderline(underline);
-    return font;
-}
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -81,8 +76,7 @@ SettingWindow1File::SettingWindow1File(QWidget* parent, const std::string& input
     inputLine->setReadOnly(true);
     auto* outputLine = new QLineEdit("输出文件: " + Q(shownOutput), this);
     outputLine->setReadOnly(true);
-    auto* qualityLabel = new QLabel("  输出文件的视频质量值:\n(指视频清晰度,原片为100%):", this);
-    qualityLabel->setFont(SimSun(18));
+    auto* qualityLabel = MakeQualityQuestion(this);
 
     comboBox_ = new QComboBox(this);
     std::vector<std::string> levels = FFmpegCmdGenerator::GetQualitys(inputFile_);
@@ -90,7 +84,7 @@ SettingWindow1File::SettingWindow1File(QWidget* parent, const std::string& input
     for (const std::string& level : levels) {
         comboBox_->addItem(Q(level + "%"));
     }
-    comboBox_->setFont(SimSun(18));
+    comboBox_->setFont(QualityDialogFont(18));
     comboBox_->setFixedSize(160, 50);
     if (!mode_) {
         if (comboBox_->count() > 4) {
@@ -104,7 +98,7 @@ SettingWindow1File::SettingWindow1File(QWidget* parent, const std::string& input
     }
 
     auto* helpLabel = new MyLabel("帮助?", this);
-    helpLabel->setFont(SimSun(12, true));
+    helpLabel->setFont(QualityDialogFont(12, true));
     helpLabel->setFixedSize(50, 30);
     helpLabel->setStyleSheet("QLabel{color:rgb(255,151,50); font:bold;}");
     helpLabel->setCursor(Qt::PointingHandCursor);
@@ -115,11 +109,11 @@ SettingWindow1File::SettingWindow1File(QWidget* parent, const std::string& input
 
     const auto infoLabel = [this](const QString& text) {
         auto* label = new QLabel(text, this);
-        label->setFont(SimSun(12));
+        label->setFont(QualityDialogFont(12));
         return label;
     };
-    outputResolution_->setFont(SimSun(12));
-    outputSize_->setFont(SimSun(12));
+    outputResolution_->setFont(QualityDialogFont(12));
+    outputSize_->setFont(QualityDialogFont(12));
 
     auto* startButton = new QPushButton(mode_ ? "关闭窗口" : "开始转码", this);
     auto* cancelButton = new QPushButton("取消", this);
