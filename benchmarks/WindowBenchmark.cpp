@@ -109,7 +109,7 @@ void BM_StartupWithBackend(benchmark::State& state) {
         rows.empty() ? 0.0 : std::stod(rows[0][0]), benchmark::Counter::kAvgIterations);
     setenv("TRANZIO_BACKEND_URL", "", 1);
 }
-BENCHMARK(BM_StartupWithBackend)->DenseRange(0, 2)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupWithBackend)->DenseRange(0, 2)->Iterations(60)->Repetitions(5)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ProgressUpdate(benchmark::State& state) {
     WriteJobFiles(0);
