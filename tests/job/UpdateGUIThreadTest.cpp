@@ -102,7 +102,10 @@ TEST_F(PublisherWakeTest, AJobsEndReportsItAndStartsTheNextOnABusyMachine) {
     QElapsedTimer timer;
     timer.start();
     bool firstReported = false;
-    while (!(firstReported && second->IsCompleted()) && timer.elapsed() < 60000) {
+    // The list drops a finished job when the publisher reports it, a moment after the job
+    // has completed: wait for that too.
+    while (!(firstReported && second->IsCompleted() && manager.GetRunningListCount() == 0) &&
+           timer.elapsed() < 60000) {
         reports.wait(100);
         for (const QList<QVariant>& report : reports) {
             const auto progress = JobManager::ParseJobsProgress(report.at(0).toString().toStdString());
