@@ -293,6 +293,7 @@ void Widget::UIOp_RemoveJobRow(const std::string& jobId) {
             table->removeRow(row);
         }
     }
+    queueLineTimer_->start();
 }
 
 void Widget::SyncWithWorkspace() {
@@ -318,6 +319,8 @@ void Widget::SyncWithWorkspace() {
     if (foreignJobCompleted) {
         OnJobFinished();
     }
+    // Jobs came, went or ended elsewhere: the queue line counts them anew.
+    queueLineTimer_->start();
 }
 
 void Widget::ShowForeignState(const std::shared_ptr<JobV3>& job) {

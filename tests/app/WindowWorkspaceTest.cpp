@@ -2,6 +2,7 @@
 // and ends appear and move without a restart, a job another program runs is busy here, and
 // the job menu acts on the job it was opened on while rows move.
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -129,11 +130,15 @@ private slots:
         Widget& w = Open();
         QCOMPARE(w.RunningTable()->rowCount(), 1);
         QVERIFY(Row(w.RunningTable(), 0).at(1) != "-:-:-");
+        auto* queueLine = w.findChild<QLabel*>("lbQueue");
+        QTRY_VERIFY(queueLine->text().startsWith("转码中 1 个"));
 
         ::kill(static_cast<pid_t>(cli.processId()), SIGKILL);
         QVERIFY(cli.waitForFinished());
         QTRY_COMPARE_WITH_TIMEOUT(Row(w.RunningTable(), 0).at(1), QString("Stopped"), 5000);
         QVERIFY(OnlyJobFile()->GetIsStopped());
+        // Nothing runs any more, here or elsewhere.
+        QTRY_COMPARE(queueLine->text(), QString());
 
         QStringList seen;
         OpenMenu(w, 1, 0, [&](QMenu* menu) { seen = MenuEntries(menu); }, "再次转码");
