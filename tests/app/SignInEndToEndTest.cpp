@@ -80,6 +80,15 @@ private slots:
             window.show();
             // The backend's configuration names the sign-in service.
             QTRY_COMPARE_WITH_TIMEOUT(CaiHongLogin::GetLoginSite(), service.LoginSite(), 15000);
+            {
+                // Closed with the title bar's button: no box, and the backend hears why.
+                ModalDriver closing;
+                closing.Ignore("WaitingWxLogin").Then([](QWidget* dialog) { dialog->close(); });
+                window.on_btnLogin_clicked();
+                QCOMPARE(closing.Unexpected(), 0);
+                QTRY_COMPARE_WITH_TIMEOUT(
+                    Events(backend, "login failed,login_error:User clicked CloseButton"), 1, 10000);
+            }
             QString box;
             ModalDriver driver;
             driver.Ignore("WaitingWxLogin").Then([](QWidget*) {}).Then([&box](QWidget* widget) {
@@ -93,7 +102,7 @@ private slots:
             QVERIFY(!window.findChild<QPushButton*>("btnLogin")->isVisible());
             QCOMPARE(TxtUtil::ReadAll(SignInFiles::UserIdPath()), std::string("uid_3003"));
             QTRY_COMPARE_WITH_TIMEOUT(Events(backend, "login success,UID:uid_3003"), 1, 10000);
-            QCOMPARE(Events(backend, "start login"), 1);
+            QCOMPARE(Events(backend, "start login"), 2);
         }
 
         // A restart is still signed in, and its report names the user.
