@@ -200,6 +200,12 @@ TEST_F(UpdateDownloadTest, AVerifiedInstallerIsKeptOnceAndRecorded) {
     EXPECT_TRUE(again.Has("already downloaded latest installer,success_version:1.2,"
                           "latest_version:1.2"));
     EXPECT_EQ(Events("Start download installer from:"), started + 1);
+
+    // An installer deleted by hand is fetched again rather than offered from its record.
+    OSUtil::RemoveFile(installer);
+    ServerLog::Try_Download_Latest(ServerLog::GetSSC());
+    EXPECT_TRUE(OSUtil::FileExists(installer));
+    EXPECT_EQ(Events("Start download installer from:"), started + 2);
 }
 
 TEST_F(UpdateDownloadTest, WhatDoesNotMatchItsDigestLeavesNothing) {
