@@ -1,5 +1,6 @@
 #include "server/ServerLog.h"
 
+#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Util/AppInfo.h"
@@ -67,34 +68,57 @@ void Post(const std::string& who, const std::string& url, const std::string& bod
          std::to_string(httpCode) + ",response:" + ForLog(response));
 }
 
+// The marker a crash of an earlier run left, set aside so that a crash of this run, which
+// writes a new marker while this one is being reported, is kept for the next start.
+std::string PreviousCrashPath() { return LogUtil::CrashMarkerPath() + ".previous"; }
+
+void TakePreviousCrashMarker() {
+    const QString marker = QString::fromStdString(LogUtil::CrashMarkerPath());
+    if (!QFile::exists(marker)) {
+        return;
+    }
+    const QString taken = QString::fromStdString(PreviousCrashPath());
+    QFile::remove(taken);
+    if (!QFile::rename(marker, taken)) {
+        Info("ServerLog, could not set the crash marker aside:" + marker.toStdString());
+    }
+}
+
 void ReportPreviousCrash() {
-    const std::string marker = LogUtil::CrashMarkerPath();
-    if (!OSUtil::FileExists(marker)) {
+    const std::string taken = PreviousCrashPath();
+    if (!OSUtil::FileExists(taken)) {
         return;
     }
     ServerLog::AppLogs("info", "App crashed in previous start.");
-    OSUtil::RemoveFile(marker);
+    OSUtil::RemoveFile(taken);
+}
+
+void RunBackgroundOperation() {
+    Info("ServerLog::background_operation, begin.");
+    GetDeviceID();
+    const ServerLog::Config config = ServerLog::GetSSC();
+    ServerLog::ApplySSC(config);
+    ServerLog::AppStart();
+    ReportPreviousCrash();
+    ServerLog::Try_Download_Latest(config);
+    LogUtil::DeleteExpiredLogs();
+    Info("ServerLog::background_operation, end.");
 }
 
 }  // namespace
 
 QFuture<void> ServerLog::background_operation_new_thread() {
     Info("ServerLog::background_operation_new_thread, begin.");
-    QFuture<void> future = QtConcurrent::run(&ServerLog::background_operation);
+    // Here, before this run can have crashed, not on the pool thread.
+    TakePreviousCrashMarker();
+    QFuture<void> future = QtConcurrent::run(&RunBackgroundOperation);
     Info("ServerLog::background_operation_new_thread, end.");
     return future;
 }
 
 void ServerLog::background_operation() {
-    Info("ServerLog::background_operation, begin.");
-    GetDeviceID();
-    const Config config = GetSSC();
-    ApplySSC(config);
-    AppStart();
-    ReportPreviousCrash();
-    Try_Download_Latest(config);
-    LogUtil::DeleteExpiredLogs();
-    Info("ServerLog::background_operation, end.");
+    TakePreviousCrashMarker();
+    RunBackgroundOperation();
 }
 
 ServerLog::Config ServerLog::GetSSC() {

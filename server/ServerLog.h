@@ -16,6 +16,7 @@ public:
     // previous run, the update download and the sweep of old logs. The window keeps the
     // future to wait for the operation before it goes away.
     static QFuture<void> background_operation_new_thread();
+    // The same on the calling thread (the crash marker is taken there first).
     static void background_operation();
 
     // The backend's configuration; empty after any failure.

@@ -102,6 +102,23 @@ TEST_F(ServerLogTest, StartUpReportsTheMachineAndAppliesTheConfiguration) {
     }
 }
 
+// The marker of an earlier crash is reported; one this run leaves while that goes on is kept
+// for the next start.
+TEST_F(ServerLogTest, ACrashOfThisRunIsKeptForTheNextStart) {
+    backend_->WriteConfig("{}");
+    TxtUtil::WriteAll(LogUtil::CrashMarkerPath(), "*** SIGSEGV received (earlier run)");
+    const std::string before =
+        Field(*backend_, "SELECT count(*) FROM app_logs WHERE message = 'App crashed in previous start.'");
+    QFuture<void> operation = ServerLog::background_operation_new_thread();
+    TxtUtil::WriteAll(LogUtil::CrashMarkerPath(), "*** SIGSEGV received (this run)");
+    operation.waitForFinished();
+    EXPECT_EQ(TxtUtil::ReadAll(LogUtil::CrashMarkerPath()), "*** SIGSEGV received (this run)");
+    EXPECT_EQ(std::stoi(Field(*backend_, "SELECT count(*) FROM app_logs WHERE message = "
+                                         "'App crashed in previous start.'")),
+              std::stoi(before) + 1);
+    OSUtil::RemoveFile(LogUtil::CrashMarkerPath());
+}
+
 TEST_F(ServerLogTest, AnUnreachableBackendIsOnlyLogged) {
     SetBackend("https://127.0.0.1:1/TranzioBackend/v1", backend_->CaFile());
     const std::string site = CaiHongLogin::GetLoginSite();
