@@ -12,7 +12,9 @@
 #include <mutex>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #endif
 
 #include "Util/AppInfo.h"
@@ -32,6 +34,7 @@ int StderrThreshold() { return echoToStderr ? google::GLOG_INFO : google::NUM_SE
 // glog's lock is already held by the dying thread and the process would hang for good.
 thread_local bool insideLogCall = false;
 
+#ifdef _WIN32
 void WriteFailureChunk(const char* data, std::size_t size) {
     if (std::FILE* marker = std::fopen(crashMarkerPath.c_str(), "ab")) {
         std::fwrite(data, 1, size, marker);
@@ -42,6 +45,40 @@ void WriteFailureChunk(const char* data, std::size_t size) {
     }
     std::cout << size << "\n" << std::string(data, size) << std::endl;
 }
+#else
+void WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written <= 0) {
+            return;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+// Runs in the failure signal handler, on whichever thread the signal reached, perhaps one
+// that holds the allocator's or the logger's lock: only calls that are safe there, or the
+// dying process would hang instead of ending.
+void WriteFailureChunk(const char* data, std::size_t size) {
+    const int marker = ::open(crashMarkerPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (marker >= 0) {
+        WriteAll(marker, data, size);
+        ::close(marker);
+    }
+    char digits[24];
+    std::size_t at = sizeof(digits);
+    digits[--at] = '\n';
+    std::size_t rest = size;
+    do {
+        digits[--at] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0 && at > 0);
+    WriteAll(STDOUT_FILENO, digits + at, sizeof(digits) - at);
+    WriteAll(STDOUT_FILENO, data, size);
+    WriteAll(STDOUT_FILENO, "\n", 1);
+}
+#endif
 
 void ShutdownLogging() { google::ShutdownGoogleLogging(); }
 
